@@ -1,0 +1,24 @@
+/* libsaal: Library-wide state: last-error text, key mode, diagnostics. */
+#ifndef SAAL_DLLMAIN_H
+#define SAAL_DLLMAIN_H
+
+#include <stdint.h>
+#include "saal/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+SAAL_API void    GetLastErrMsg(char msg[513]);
+SAAL_API int32_t GetAllKeyMode(void);
+SAAL_API int32_t SetAllKeyMode(int32_t mode);
+
+/* Diagnostics: live keys per store (1 TLE, 2 SGP4, 3 ExtEph, 4 Obs) and one-shot failure injection. */
+SAAL_API int64_t DiagGetLiveKeyCount(int32_t store);
+SAAL_API int32_t DiagFailNextCall(const char* functionName);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

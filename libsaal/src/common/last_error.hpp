@@ -1,0 +1,58 @@
+// The calling thread's last-error text and the helpers every libsaal function uses to set it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace saal {
+
+// Writes text (cut to 512 bytes at a UTF-8 boundary, trailing blanks dropped) as this thread's
+// last-error text.
+void set_last_error(std::string_view text);
+std::string_view last_error();
+
+// Shortest round-trip decimal form of a double ("nan", "inf", "-inf" for the others).
+std::string shortest(double value);
+// Fixed-point form with `decimals` digits after the point, rounded as C's %.*f.
+std::string fixed(double value, int decimals);
+
+// Wraps an input text in single quotes for a message.
+inline std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += text;
+  out += '\'';
+  return out;
+}
+
+namespace detail {
+inline void append(std::string& out, std::string_view s) { out += s; }
+inline void append(std::string& out, const char* s) { out += s; }
+inline void append(std::string& out, const std::string& s) { out += s; }
+inline void append(std::string& out, char c) { out += c; }
+inline void append(std::string& out, double v) { out += shortest(v); }
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, char> && !std::is_same_v<I, bool>)
+inline void append(std::string& out, I v) {
+  out += std::to_string(v);
+}
+}  // namespace detail
+
+// Builds "<function>: <parts...>" and stores it as the last-error text. Doubles are written
+// shortest round-trip, integers in decimal, texts as they are. Returns 1, the failure status.
+template <class... Parts>
+int32_t fail(std::string_view function, const Parts&... parts) {
+  std::string text(function);
+  text += ": ";
+  (detail::append(text, parts), ...);
+  set_last_error(text);
+  return 1;
+}
+
+// Copies text into a 513-byte caller buffer: at most 512 bytes and a NUL.
+void copy_text_out(char* out, std::string_view text);
+
+}  // namespace saal

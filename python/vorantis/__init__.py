@@ -1,0 +1,1 @@
+"""vorantis: satellite orbit work. The extension module is vorantis._vorantis."""
