@@ -1,0 +1,12 @@
+// The `astro_func_interface` submodule.
+#include "binding/registrars.hpp"
+#include "binding/vb/module_builder.hpp"
+
+namespace vorantis::binding {
+
+void register_astro_func_interface_module(PyObject* parent) {
+  vb::ModuleBuilder module("astro_func_interface");
+  module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.saal.astro_func_interface'] = astro_func_interface");
+}
+
+}  // namespace vorantis::binding

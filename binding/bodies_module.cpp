@@ -1,0 +1,12 @@
+// The `bodies` submodule.
+#include "binding/registrars.hpp"
+#include "binding/vb/module_builder.hpp"
+
+namespace vorantis::binding {
+
+void register_bodies_module(PyObject* parent) {
+  vb::ModuleBuilder module("bodies");
+  module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.bodies'] = bodies");
+}
+
+}  // namespace vorantis::binding

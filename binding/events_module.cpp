@@ -1,0 +1,12 @@
+// The `events` submodule.
+#include "binding/registrars.hpp"
+#include "binding/vb/module_builder.hpp"
+
+namespace vorantis::binding {
+
+void register_events_module(PyObject* parent) {
+  vb::ModuleBuilder module("events");
+  module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.events'] = events");
+}
+
+}  // namespace vorantis::binding

@@ -1,0 +1,88 @@
+#include "binding/vb/call_boundary.hpp"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace vb {
+namespace {
+
+thread_local int t_gil_depth = 0;
+
+struct DeferredReleases {
+  std::mutex mutex;
+  std::vector<PyObject*> objects;
+};
+DeferredReleases& deferred() {
+  static DeferredReleases* queue = new DeferredReleases;
+  return *queue;
+}
+std::atomic<bool> g_has_deferred{false};
+
+void release_deferred() {
+  if (!g_has_deferred.load(std::memory_order_acquire)) return;
+  std::vector<PyObject*> objects;
+  {
+    std::lock_guard lock(deferred().mutex);
+    objects.swap(deferred().objects);
+    g_has_deferred.store(false, std::memory_order_release);
+  }
+  for (PyObject* object : objects) Py_DECREF(object);
+}
+
+}  // namespace
+
+GilMark::GilMark() noexcept {
+  ++t_gil_depth;
+  release_deferred();
+}
+GilMark::~GilMark() { --t_gil_depth; }
+
+void defer_decref(PyObject* object) noexcept {
+  if (t_gil_depth > 0) {
+    Py_DECREF(object);
+    return;
+  }
+  std::lock_guard lock(deferred().mutex);
+  deferred().objects.push_back(object);
+  g_has_deferred.store(true, std::memory_order_release);
+}
+
+void set_internal_error(const std::string& message) noexcept {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
+  if (text == nullptr) Py_FatalError("vorantis: cannot report an internal abort");
+  PyErr_SetObject(internal_error_class(), text);
+  Py_DECREF(text);
+}
+
+void translate_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PythonErrorSet&) {
+    if (!PyErr_Occurred())
+      PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+  } catch (const Abort& abort) {
+    set_internal_error(abort.message);
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    try {
+      vb::abort(std::string("unexpected C++ exception: ") + e.what());
+    } catch (const Abort& abort) {
+      set_internal_error(abort.message);
+    } catch (...) {
+      Py_FatalError("vorantis: an abort failed while it was being reported");
+    }
+  } catch (...) {
+    try {
+      vb::abort("unexpected C++ exception of unknown type");
+    } catch (const Abort& abort) {
+      set_internal_error(abort.message);
+    } catch (...) {
+      Py_FatalError("vorantis: an abort failed while it was being reported");
+    }
+  }
+}
+
+}  // namespace vb

@@ -1,0 +1,178 @@
+#include "binding/vb/thread_pool.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
+namespace vb::pool {
+namespace {
+
+constexpr std::size_t kDefaultStackBytes = 2u << 20;
+
+struct Pool {
+  uint64_t size = 0;
+  pid_t owner = 0;  // the process that built it; a forked child runs parallel work inline
+  std::unique_ptr<tbb::global_control> parallelism;
+  std::unique_ptr<tbb::global_control> stack;
+  std::unique_ptr<tbb::task_arena> arena;
+};
+
+std::atomic<Pool*> g_pool{nullptr};
+std::mutex g_build_mutex;
+
+// A decimal unsigned integer: an optional leading '+' and digits only.
+std::optional<uint64_t> parse_count(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  std::string_view s(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+  }
+  return value;
+}
+
+uint64_t available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<uint64_t>(count);
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<uint64_t>(online) : 1;
+}
+
+std::size_t stack_bytes() {
+  auto value = parse_count(std::getenv("VORANTIS_MIN_STACK"));
+  if (value && *value > 0) return static_cast<std::size_t>(*value);
+  return kDefaultStackBytes;
+}
+
+// Occupies `count` threads of the arena at once, so every worker has really started.
+bool start_all_workers(tbb::task_arena& arena, uint64_t count) {
+  std::atomic<uint64_t> arrived{0};
+  std::atomic<bool> timed_out{false};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  arena.execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<uint64_t>(0, count, 1),
+        [&](const tbb::blocked_range<uint64_t>&) {
+          arrived.fetch_add(1);
+          while (arrived.load() < count && !timed_out.load()) {
+            if (std::chrono::steady_clock::now() > deadline) timed_out.store(true);
+            std::this_thread::yield();
+          }
+        },
+        tbb::simple_partitioner());
+  });
+  return !timed_out.load();
+}
+
+std::optional<std::string> build_locked(uint64_t requested, bool wait_for_workers) {
+  if (g_pool.load(std::memory_order_acquire) != nullptr)
+    return std::string("the global thread pool has already been initialized");
+  auto pool = std::make_unique<Pool>();
+  pool->size = resolve_size(requested, environment_inputs());
+  pool->owner = getpid();
+  try {
+    pool->stack = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size, stack_bytes());
+    if (pool->size > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
+      pool->parallelism = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                                static_cast<std::size_t>(pool->size));
+    pool->arena = std::make_unique<tbb::task_arena>(static_cast<int>(pool->size));
+    pool->arena->initialize();
+    if (wait_for_workers && !start_all_workers(*pool->arena, pool->size))
+      return "could not start " + std::to_string(pool->size) + " worker threads";
+  } catch (const std::exception& e) {
+    return std::string("could not start the thread pool: ") + e.what();
+  }
+  g_pool.store(pool.release(), std::memory_order_release);  // kept for the life of the process
+  return std::nullopt;
+}
+
+Pool& ensure_pool() {
+  if (Pool* pool = g_pool.load(std::memory_order_acquire)) return *pool;
+  std::lock_guard lock(g_build_mutex);
+  if (Pool* pool = g_pool.load(std::memory_order_acquire)) return *pool;
+  if (auto failure = build_locked(0, false)) throw std::runtime_error(*failure);
+  return *g_pool.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+uint64_t resolve_size(uint64_t requested, const SizeInputs& inputs) {
+  uint64_t size = requested;
+  if (size == 0) {
+    auto threads = parse_count(inputs.thread_count_setting);
+    if (threads) {
+      size = *threads >= 1 ? *threads : inputs.available_processors;
+    } else {
+      auto processors = parse_count(inputs.processor_count_setting);
+      size = (processors && *processors >= 1) ? *processors : inputs.available_processors;
+    }
+  }
+  if (size == 0) size = 1;
+  return size < kMaxThreads ? size : kMaxThreads;
+}
+
+SizeInputs environment_inputs() {
+  return {std::getenv("VORANTIS_NUM_THREADS"), std::getenv("VORANTIS_NUM_CPUS"), available_processors()};
+}
+
+std::optional<std::string> build(uint64_t count) {
+  std::lock_guard lock(g_build_mutex);
+  return build_locked(count, true);
+}
+
+uint64_t size() { return ensure_pool().size; }
+
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
+  if (n == 0) return;
+  Pool& pool = ensure_pool();
+  if (pool.owner != getpid() || n == 1) {
+    for (std::size_t i = 0; i < n; ++i) body(i);
+    return;
+  }
+  std::exception_ptr first_failure;
+  std::mutex failure_mutex;
+  tbb::task_group_context context;
+  pool.arena->execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (context.is_group_execution_cancelled()) return;
+            try {
+              body(i);
+            } catch (...) {
+              std::lock_guard lock(failure_mutex);
+              if (!first_failure) first_failure = std::current_exception();
+              context.cancel_group_execution();
+              return;
+            }
+          }
+        },
+        context);
+  });
+  if (first_failure) std::rethrow_exception(first_failure);
+}
+
+}  // namespace vb::pool

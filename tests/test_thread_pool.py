@@ -1,0 +1,93 @@
+import os
+
+import pytest
+
+from conftest import run_python
+
+
+def pool_size_after(code, env=None):
+    result = run_python("import vorantis._vorantis as v\n" + code + "\nprint(v.get_thread_count())", env=env)
+    return int(result.stdout.split()[-1])
+
+
+def test_set_then_get_gives_the_requested_size():
+    assert pool_size_after("assert v.set_thread_count(3) is None") == 3
+    assert pool_size_after("v.set_thread_count(count=2)") == 2
+
+
+def test_zero_asks_for_the_default_size():
+    assert pool_size_after("v.set_thread_count(0)") == len(os.sched_getaffinity(0))
+
+
+def test_a_set_after_the_pool_exists_aborts_and_keeps_the_size():
+    result = run_python("""
+        import vorantis._vorantis as v
+        first = v.get_thread_count()
+        try:
+            v.set_thread_count(2)
+        except Exception:
+            raise SystemExit("caught as Exception")
+        except BaseException as e:
+            print("aborted:", e)
+        assert v.get_thread_count() == first
+    """)
+    assert "aborted:" in result.stdout and "already been initialized" in result.stdout
+
+
+@pytest.mark.parametrize("value, error, text", [
+    (-1, OverflowError, None),
+    (2.5, TypeError, "argument 'count': "),
+    ("2", TypeError, "argument 'count': "),
+])
+def test_count_conversion_errors(root, value, error, text):
+    with pytest.raises(error) as caught:
+        root.set_thread_count(value)
+    if text:
+        assert str(caught.value).startswith(text)
+
+
+@pytest.mark.parametrize("env, expected", [
+    ({"VORANTIS_NUM_THREADS": "0", "VORANTIS_NUM_CPUS": "5"}, "cpus"),
+    ({"VORANTIS_NUM_THREADS": "abc", "VORANTIS_NUM_CPUS": "5"}, 5),
+    ({"VORANTIS_NUM_THREADS": "+4"}, 4),
+    ({"VORANTIS_NUM_CPUS": "0"}, "cpus"),
+    ({"VORANTIS_NUM_THREADS": "3", "VORANTIS_NUM_CPUS": "5"}, 3),
+])
+def test_environment_settings(env, expected):
+    if expected == "cpus":
+        expected = len(os.sched_getaffinity(0))
+    assert pool_size_after("", env=env) == expected
+
+
+@pytest.mark.parametrize("requested, threads, cpus, processors, expected", [
+    (100000, None, None, 8, 65535),
+    (0, "70000", None, 8, 65535),
+    (0, None, "99999999999999999999999", 8, 65535),
+    (0, "-3", "2", 8, 2),
+    (0, "", None, 6, 6),
+    (7, "3", "5", 8, 7),
+    (0, None, None, 0, 1),
+])
+def test_size_calculation_caps_at_65535(testext, requested, threads, cpus, processors, expected):
+    assert testext.resolve_pool_size(requested, threads, cpus, processors) == expected
+
+
+def test_parallel_work_runs_in_a_forked_child():
+    run_python("""
+        import os
+        import _vorantis_testext as t
+        assert t.parallel_sum(10000) == sum(i * i for i in range(10000))
+        pid = os.fork()
+        if pid == 0:
+            os._exit(0 if t.parallel_sum(10000) == sum(i * i for i in range(10000)) else 3)
+        _, status = os.waitpid(pid, 0)
+        assert os.waitstatus_to_exitcode(status) == 0
+    """)
+
+
+def test_a_worker_abort_is_raised_on_the_calling_thread(testext):
+    with pytest.raises(BaseException) as caught:
+        testext.parallel_abort(10000, 7777)
+    assert not isinstance(caught.value, Exception)
+    assert str(caught.value) == "worker 7777 failed"
+    assert testext.parallel_sum(100) == sum(i * i for i in range(100))

@@ -1,0 +1,208 @@
+// A test-only extension built from the binding layer: toy functions for every conversion and toy
+// classes for borrows, slots, lifetimes and aborts. Never installed.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binding/vb/module_builder.hpp"
+#include "binding/vb/thread_pool.hpp"
+
+namespace toy {
+
+std::atomic<int64_t> g_live{0};
+
+// A record that counts its live copies, so tests can see that each is destroyed exactly once.
+struct Counter {
+  int64_t value = 0;
+  explicit Counter(int64_t v) : value(v) { ++g_live; }
+  Counter(const Counter& other) : value(other.value) { ++g_live; }
+  Counter(Counter&& other) noexcept : value(other.value) { ++g_live; }
+  Counter& operator=(const Counter&) = default;
+  ~Counter() { --g_live; }
+};
+
+// A record whose release aborts when asked to, like a propagator whose removal fails.
+struct Fragile {
+  bool abort_on_release = false;
+  Counter counter{0};
+  void release() {
+    if (abort_on_release) vb::abort("release failed on purpose");
+  }
+};
+
+struct NoConstructor {};
+
+}  // namespace toy
+
+VB_BIND_CLASS(toy::Counter)
+VB_BIND_CLASS(toy::Fragile)
+VB_BIND_CLASS(toy::NoConstructor)
+
+namespace toy {
+namespace {
+
+double echo_float(double v) { return v; }
+int32_t echo_int32(int32_t v) { return v; }
+int64_t echo_int64(int64_t v) { return v; }
+uint64_t echo_uint64(uint64_t v) { return v; }
+bool echo_bool(bool v) { return v; }
+std::string echo_text(std::string v) { return v; }
+std::tuple<double, double, double> echo_three(std::array<double, 3> v) { return {v[0], v[1], v[2]}; }
+std::optional<double> echo_optional(std::optional<double> v) { return v; }
+double add_floats(double a, double b) { return a + b; }
+void three_params(double, double, double) {}
+int64_t sum_counters(std::vector<Counter> counters) {
+  int64_t total = 0;
+  for (const Counter& c : counters) total += c.value;
+  return total;
+}
+int64_t read_borrowed(const Counter& counter) { return counter.value; }
+Counter copy_counter(Counter counter) { return counter; }
+std::optional<Counter> maybe_counter(bool present) {
+  if (present) return Counter(7);
+  return std::nullopt;
+}
+std::map<std::string, int64_t> small_map() { return {{"a", 1}, {"b", 2}}; }
+void abort_now(std::string message) { vb::abort(message); }
+vb::Result<double> fail_with(std::string kind, std::string message) {
+  if (kind == "value") return vb::value_error(message);
+  if (kind == "runtime") return vb::runtime_error(message);
+  if (kind == "key") return vb::key_error(message);
+  return vb::type_error(message);
+}
+int64_t live_records() { return g_live.load(); }
+uint64_t resolve_pool_size(uint64_t requested, std::optional<std::string> threads, std::optional<std::string> cpus,
+                           uint64_t processors) {
+  return vb::pool::resolve_size(requested, {threads ? threads->c_str() : nullptr, cpus ? cpus->c_str() : nullptr,
+                                            processors});
+}
+int64_t parallel_sum(int64_t n) {
+  std::vector<int64_t> squares(static_cast<std::size_t>(n));
+  vb::pool::parallel_for(squares.size(), [&](std::size_t i) { squares[i] = static_cast<int64_t>(i * i); });
+  int64_t total = 0;
+  for (int64_t s : squares) total += s;
+  return total;
+}
+void parallel_abort(int64_t n, int64_t at) {
+  vb::pool::parallel_for(static_cast<std::size_t>(n), [&](std::size_t i) {
+    if (static_cast<int64_t>(i) == at) vb::abort("worker " + std::to_string(i) + " failed");
+  });
+}
+
+Counter counter_new(int64_t value) { return Counter(value); }
+int64_t counter_get(const Counter& self) { return self.value; }
+void counter_set(Counter& self, int64_t value) { self.value = value; }
+void counter_bump(Counter& self) { ++self.value; }
+// Calls back into Python while `self` is borrowed, so tests can try a second borrow.
+PyObject* counter_with_shared(const Counter&, PyObject* callback) {
+  return vb::checked(PyObject_CallNoArgs(callback)).release();
+}
+PyObject* counter_with_exclusive(Counter&, PyObject* callback) {
+  return vb::checked(PyObject_CallNoArgs(callback)).release();
+}
+void counter_abort_while_exclusive(Counter&) { vb::abort("abort while exclusively borrowed"); }
+vb::Result<void> counter_error_while_exclusive(Counter&) { return vb::value_error("error while borrowed"); }
+std::string counter_repr(const Counter& self) { return "Counter(" + std::to_string(self.value) + ")"; }
+int64_t counter_int(const Counter& self) { return self.value; }
+PyObject* counter_add(const Counter& self, PyObject* other) {
+  auto right = vb::try_borrow<Counter>(other);
+  if (!right) return vb::not_implemented();
+  return vb::new_object(Counter(self.value + right->get().value));
+}
+PyObject* counter_compare(const Counter& self, PyObject* other, int op) {
+  auto right = vb::try_borrow<Counter>(other);
+  if (!right) return vb::not_implemented();
+  const int64_t a = self.value, b = right->get().value;
+  bool result = false;
+  switch (op) {
+    case Py_EQ: result = a == b; break;
+    case Py_NE: result = a != b; break;
+    default: return vb::not_implemented();
+  }
+  return vb::to_py(result);
+}
+int64_t counter_item(const Counter& self, int64_t index) { return self.value * index; }
+void counter_set_item(Counter& self, int64_t index, int64_t value) { self.value = index + value; }
+std::string counter_from_lines(std::string line_1, std::string line_2, std::optional<std::string> line_3) {
+  return line_1 + "|" + line_2 + "|" + (line_3 ? *line_3 : "None");
+}
+
+Fragile fragile_new(bool abort_on_release) { return Fragile{abort_on_release}; }
+
+}  // namespace
+}  // namespace toy
+
+template <>
+vb::ClassDef& vb::class_def<toy::Counter>() {
+  using namespace toy;
+  static vb::ClassDef& def = vb::ClassBuilder<Counter>("Counter")
+                                 .constructor<&counter_new>({{"value"}})
+                                 .property<&counter_get, &counter_set>("value")
+                                 .method<&counter_get>("get")
+                                 .method<&counter_bump>("bump")
+                                 .method<&counter_with_shared>("with_shared", {{"callback"}})
+                                 .method<&counter_with_exclusive>("with_exclusive", {{"callback"}})
+                                 .method<&counter_abort_while_exclusive>("abort_while_exclusive")
+                                 .method<&counter_error_while_exclusive>("error_while_exclusive")
+                                 .static_method<&counter_from_lines>(
+                                     "from_lines", {{"line_1"}, {"line_2"}, {"line_3", "None"}}, 2)
+                                 .repr<&counter_repr>()
+                                 .int_slot<&counter_int>()
+                                 .add<&counter_add>()
+                                 .richcompare<&counter_compare>()
+                                 .item_get<&counter_item>("index")
+                                 .item_set<&counter_set_item>("index", "value")
+                                 .done();
+  return def;
+}
+
+template <>
+vb::ClassDef& vb::class_def<toy::Fragile>() {
+  static vb::ClassDef& def =
+      vb::ClassBuilder<toy::Fragile>("Fragile").subclassable().constructor<&toy::fragile_new>({{"abort_on_release"}}).done();
+  return def;
+}
+
+template <>
+vb::ClassDef& vb::class_def<toy::NoConstructor>() {
+  static vb::ClassDef& def = vb::ClassBuilder<toy::NoConstructor>("NoConstructor").subclassable().done();
+  return def;
+}
+
+namespace {
+PyModuleDef g_definition = {PyModuleDef_HEAD_INIT, "_vorantis_testext", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+PyMODINIT_FUNC PyInit__vorantis_testext(void) {
+  return vb::call_boundary([]() -> PyObject* {
+    using namespace toy;
+    vb::Ref module = vb::checked(PyModule_Create(&g_definition));
+    vb::ModuleBuilder::wrap(module.get())
+        .function<&echo_float>("echo_float", {{"value"}})
+        .function<&echo_int32>("echo_int32", {{"value"}})
+        .function<&echo_int64>("echo_int64", {{"value"}})
+        .function<&echo_uint64>("echo_uint64", {{"value"}})
+        .function<&echo_bool>("echo_bool", {{"value"}})
+        .function<&echo_text>("echo_text", {{"value"}})
+        .function<&echo_three>("echo_three", {{"value"}})
+        .function<&echo_optional>("echo_optional", {{"value"}})
+        .function<&add_floats>("add_floats", {{"a"}, {"b"}})
+        .function<&three_params>("three_params", {{"a"}, {"b"}, {"c"}})
+        .function<&sum_counters>("sum_counters", {{"counters"}})
+        .function<&read_borrowed>("read_borrowed", {{"counter"}})
+        .function<&copy_counter>("copy_counter", {{"counter"}})
+        .function<&maybe_counter>("maybe_counter", {{"present"}})
+        .function<&small_map>("small_map")
+        .function<&abort_now>("abort_now", {{"message"}})
+        .function<&fail_with>("fail_with", {{"kind"}, {"message"}})
+        .function<&live_records>("live_records")
+        .function<&resolve_pool_size>("resolve_pool_size", {{"requested"}, {"threads"}, {"cpus"}, {"processors"}})
+        .function<&parallel_sum>("parallel_sum", {{"n"}})
+        .function<&parallel_abort>("parallel_abort", {{"n"}, {"at"}})
+        .add_class<Counter>()
+        .add_class<Fragile>()
+        .add_class<NoConstructor>();
+    return module.release();
+  });
+}
