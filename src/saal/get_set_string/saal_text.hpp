@@ -1,0 +1,36 @@
+// Text to and from libsaal: 513-byte zero-filled buffers (512 characters and a NUL) and the
+// calling thread's last-error text.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace vorantis {
+
+inline constexpr std::size_t kSaalTextCapacity = 512;
+
+struct SaalTextBuffer {
+  std::array<char, kSaalTextCapacity + 1> bytes{};
+
+  SaalTextBuffer() = default;
+  // The first min(size, 512) bytes of text; the rest stays zero.
+  explicit SaalTextBuffer(std::string_view text);
+
+  char* data() { return bytes.data(); }
+  const char* c_str() const { return bytes.data(); }
+};
+
+// The bytes up to the first NUL, decoded as UTF-8 with each invalid sequence replaced by U+FFFD.
+std::string saal_string_to_string(const char* text, std::size_t capacity = kSaalTextCapacity + 1);
+inline std::string saal_string_to_string(const SaalTextBuffer& buffer) {
+  return saal_string_to_string(buffer.c_str(), buffer.bytes.size());
+}
+
+// libsaal's text for the calling thread's last failure.
+std::string saal_last_error_text();
+
+// Leading and trailing white space removed.
+std::string trim(std::string_view text);
+
+}  // namespace vorantis
