@@ -1,0 +1,17 @@
+// Mean motion <-> semi-major axis and the Kozai -> Brouwer step, written exactly as SGP4's
+// initialisation does them so that SGP4 and the element conversions agree to rounding.
+#pragma once
+
+#include <numbers>
+
+namespace saal::astro {
+
+// rev/day per rad/min: 1440 / (2 pi).
+inline constexpr double kRevPerDayPerRadPerMin = 1440.0 / (2.0 * std::numbers::pi);
+
+// No domain checks: the exported functions check and report.
+double mean_motion_rev_per_day(double semi_major_axis_km);
+double semi_major_axis_km(double mean_motion_rev_per_day);
+double kozai_to_brouwer_rev_per_day(double ecc, double incl_deg, double n_kozai_rev_per_day);
+
+}  // namespace saal::astro

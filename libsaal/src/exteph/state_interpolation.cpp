@@ -1,0 +1,83 @@
+#include "exteph/state_interpolation.hpp"
+
+#include <algorithm>
+
+namespace saal::exteph {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// Newton form of the interpolating polynomial on nodes z[0..n): coefficients in place of c.
+// Hermite nodes come in equal pairs; at a pair the first divided difference is the derivative.
+void divided_differences(const double* z, std::size_t n, const double* derivative_at_pair, double* c) noexcept {
+  for (std::size_t order = 1; order < n; ++order) {
+    for (std::size_t i = n - 1; i >= order; --i) {
+      if (order == 1 && derivative_at_pair != nullptr && (i % 2) == 1)
+        c[i] = derivative_at_pair[i / 2];
+      else
+        c[i] = (c[i] - c[i - 1]) / (z[i] - z[i - order]);
+    }
+  }
+}
+
+// Value and derivative of the Newton form at x.
+void evaluate_newton(const double* z, const double* c, std::size_t n, double x, double& value, double& slope) noexcept {
+  double p = c[n - 1];
+  double dp = 0.0;
+  for (std::size_t i = n - 1; i-- > 0;) {
+    dp = dp * (x - z[i]) + p;
+    p = p * (x - z[i]) + c[i];
+  }
+  value = p;
+  slope = dp;
+}
+
+}  // namespace
+
+std::size_t window_start(const double* times, std::size_t n, double t) noexcept {
+  const std::size_t m = std::min(kMaxWindow, n);
+  const std::size_t after = static_cast<std::size_t>(std::upper_bound(times, times + n, t) - times);
+  const std::size_t k = std::min(after == 0 ? 0 : after - 1, n - 2);
+  const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(m / 2) + 1;
+  return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(start, 0, static_cast<std::ptrdiff_t>(n - m)));
+}
+
+void interpolate_window(const double* times, const std::array<double, 6>* states, std::size_t first,
+                        std::size_t m, bool use_velocity, double t, double pos[3], double vel[3]) noexcept {
+  // Seconds from the window's middle. Differences of nearby day counts are exact, so the nodes
+  // carry no more rounding than the stored times themselves.
+  const double t0 = times[first];
+  const double half_span = (times[first + m - 1] - t0) * kSecondsPerDay * 0.5;
+  const double x = (t - t0) * kSecondsPerDay - half_span;
+
+  const std::size_t n = use_velocity ? 2 * m : m;
+  std::array<double, 2 * kMaxWindow> z{};
+  for (std::size_t j = 0; j < m; ++j) {
+    const double node = (times[first + j] - t0) * kSecondsPerDay - half_span;
+    if (use_velocity) {
+      z[2 * j] = node;
+      z[2 * j + 1] = node;
+    } else {
+      z[j] = node;
+    }
+  }
+
+  for (int axis = 0; axis < 3; ++axis) {
+    std::array<double, 2 * kMaxWindow> c{};
+    std::array<double, kMaxWindow> slope_at_node{};
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::array<double, 6>& s = states[first + j];
+      if (use_velocity) {
+        c[2 * j] = s[axis];
+        c[2 * j + 1] = s[axis];
+        slope_at_node[j] = s[3 + axis];
+      } else {
+        c[j] = s[axis];
+      }
+    }
+    divided_differences(z.data(), n, use_velocity ? slope_at_node.data() : nullptr, c.data());
+    evaluate_newton(z.data(), c.data(), n, x, pos[axis], vel[axis]);
+  }
+}
+
+}  // namespace saal::exteph
