@@ -1,4 +1,5 @@
-// The `bodies` submodule.
+// The `bodies` submodule: satellites (constellations, sites and sensors come later).
+#include "binding/bodies_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
 
@@ -6,6 +7,7 @@ namespace vorantis::binding {
 
 void register_bodies_module(PyObject* parent) {
   vb::ModuleBuilder module("bodies");
+  module.add_class<Satellite>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.bodies'] = bodies");
 }
 

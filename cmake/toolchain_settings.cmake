@@ -10,6 +10,10 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 # Bit-equal results in one build: no fused multiply-add contraction, no fast-math.
 add_compile_options(-ffp-contract=off -Wall -Wextra)
+# GCC 12 reports false -Wrestrict positives inside libstdc++ string code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-restrict)
+endif()
 
 find_package(Threads REQUIRED)
 find_package(Eigen3 REQUIRED NO_MODULE)

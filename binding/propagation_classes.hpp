@@ -1,0 +1,7 @@
+// The record types of the `propagation` submodule bound to Python classes.
+#pragma once
+
+#include "binding/vb/instance.hpp"
+#include "src/propagation/force_properties.hpp"
+
+VB_BIND_CLASS(vorantis::ForceProperties)

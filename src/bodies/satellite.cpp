@@ -1,0 +1,168 @@
+#include "src/bodies/satellite.hpp"
+
+#include <utility>
+
+#include "saal/AstroFunc.h"
+#include "saal/SatState.h"
+#include "src/elements/frame_conversion.hpp"
+#include "src/elements/keplerian_conversions.hpp"
+#include "src/elements/uuid_v4.hpp"
+#include "src/elements/vector_geometry.hpp"
+#include "src/saal/get_set_string/saal_text.hpp"
+
+namespace vorantis {
+namespace {
+
+constexpr const char* kNoPropagator = "Inertial propagator is not set";
+constexpr const char* kOsculatingRefused = "Osculating elements not implemented";
+
+// A new element set from the satellite's own description; libsaal refusing it is an abort.
+void rebuild_propagator(Satellite& satellite, const KeplerianState& state) {
+  auto tle = tle_new(satellite.id, satellite.norad_id, satellite.name, Classification::Unclassified, "", state,
+                     satellite.force_properties);
+  if (!tle.ok()) vb::abort(tle.error().message);
+  InertialPropagator replacement = InertialPropagator::from_tle(std::move(tle).value());
+  if (satellite.propagator) satellite.propagator->release();
+  satellite.propagator = std::move(replacement);
+}
+
+std::array<double, 6> six(const CartesianState& state) {
+  return {state.position.x, state.position.y, state.position.z,
+          state.velocity.x, state.velocity.y, state.velocity.z};
+}
+
+}  // namespace
+
+Satellite Satellite::clone() const {
+  Satellite copy;
+  copy.id = id;
+  copy.name = name;
+  copy.keplerian_state = keplerian_state;
+  copy.force_properties = force_properties;
+  copy.norad_id = norad_id;
+  if (propagator) copy.propagator = propagator->clone();
+  return copy;
+}
+
+void Satellite::release() {
+  if (!propagator) return;
+  InertialPropagator owned = std::move(*propagator);
+  propagator.reset();
+  owned.release();
+}
+
+Satellite satellite_new() {
+  Satellite satellite;
+  satellite.id = new_uuid_v4();
+  return satellite;
+}
+
+Satellite satellite_from_tle(TLE tle) {
+  Satellite satellite;
+  satellite.id = tle.id;
+  satellite.name = tle.name;
+  satellite.norad_id = tle.norad_id;
+  satellite.keplerian_state = tle.keplerian_state;
+  satellite.force_properties = tle.force_properties;
+  satellite.propagator = InertialPropagator::from_tle(std::move(tle));
+  return satellite;
+}
+
+vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state) {
+  satellite.keplerian_state = state;
+  if (state.keplerian_type == KeplerianType::Osculating) return vb::value_error(kOsculatingRefused);
+  rebuild_propagator(satellite, state);
+  return {};
+}
+
+void satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties) {
+  satellite.force_properties = force_properties;
+  if (!satellite.keplerian_state || satellite.keplerian_state->keplerian_type == KeplerianType::Osculating) return;
+  rebuild_propagator(satellite, *satellite.keplerian_state);
+}
+
+vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50) {
+  if (!satellite.propagator) return vb::value_error(kNoPropagator);
+  vb::Result<void> moved = satellite.propagator->reepoch(ds50);
+  if (!moved.ok()) return moved;
+  satellite.keplerian_state = satellite.propagator->tle()->keplerian_state;
+  return {};
+}
+
+vb::Result<Satellite> satellite_reepoched_copy(const Satellite& satellite, const Epoch& epoch) {
+  Satellite copy = satellite.clone();
+  if (!satellite.propagator) return vb::value_error(kNoPropagator);
+  auto moved = satellite.propagator->propagate_to_tle(epoch);
+  if (!moved.ok()) return std::move(moved).error();
+  copy.release();
+  copy.propagator = std::move(moved).value();
+  copy.keplerian_state = copy.propagator->tle()->keplerian_state;
+  return copy;
+}
+
+std::optional<CartesianState> satellite_state_at(const Satellite& satellite, const Epoch& epoch) {
+  if (!satellite.propagator) return std::nullopt;
+  return satellite.propagator->state_at(epoch);
+}
+
+std::optional<RelativeState> satellite_relative_state(const Satellite& self, const Satellite& origin,
+                                                      const Epoch& epoch) {
+  auto secondary = satellite_state_at(self, epoch);
+  if (!secondary) return std::nullopt;
+  auto primary = satellite_state_at(origin, epoch);
+  if (!primary) return std::nullopt;
+  double out[100] = {};
+  const auto first = six(*primary), second = six(*secondary);
+  (void)SatStateEphCom_OS(first.data(), second.data(), epoch.days_since_1950, 1, out);
+  return RelativeState{epoch, {out[2], out[3], out[4]}, {out[6], out[7], out[8]}, origin.id, self.id};
+}
+
+vb::Result<std::optional<BoreToBodyAngles>> satellite_body_angles(const Satellite& self, const Satellite& other,
+                                                                   const Epoch& epoch) {
+  auto own = satellite_state_at(self, epoch);
+  if (!own) return std::optional<BoreToBodyAngles>();
+  auto target = satellite_state_at(other, epoch);
+  if (!target) return std::optional<BoreToBodyAngles>();
+  double sun[3] = {0, 0, 0}, moon[3] = {0, 0, 0};
+  // Without usable Sun and Moon positions the angles would be measured to the Earth's centre.
+  if (JplCompSunMoonPos(epoch.days_since_1950, sun, moon) != 0) return vb::value_error(saal_last_error_text());
+  const auto p = as_array(own->position);
+  const auto t = as_array(target->position);
+  const std::array<double, 3> sight{t[0] - p[0], t[1] - p[1], t[2] - p[2]};
+  const std::array<double, 3> earth{-p[0], -p[1], -p[2]};
+  const std::array<double, 3> to_sun{sun[0] - p[0], sun[1] - p[1], sun[2] - p[2]};
+  const std::array<double, 3> to_moon{moon[0] - p[0], moon[1] - p[1], moon[2] - p[2]};
+  return std::optional<BoreToBodyAngles>(BoreToBodyAngles{vector_angle(sight, earth) * kDegreesPerRadian,
+                                                          vector_angle(sight, to_sun) * kDegreesPerRadian,
+                                                          vector_angle(sight, to_moon) * kDegreesPerRadian});
+}
+
+vb::Result<std::optional<TLE>> satellite_to_tle(const Satellite& satellite) {
+  if (!satellite.keplerian_state) return std::optional<TLE>();
+  auto tle = tle_new(satellite.id, satellite.norad_id, satellite.name, Classification::Unclassified, "",
+                     *satellite.keplerian_state, satellite.force_properties);
+  if (!tle.ok()) return std::move(tle).error();
+  return std::optional<TLE>(std::move(tle).value());
+}
+
+std::optional<GeodeticPosition> satellite_geodetic_position(const Satellite& satellite) {
+  if (!satellite.keplerian_state) return std::nullopt;
+  const CartesianState teme =
+      cartesian_state_to_frame(keplerian_state_to_cartesian(*satellite.keplerian_state), ReferenceFrame::TEME);
+  double position[3] = {teme.position.x, teme.position.y, teme.position.z};
+  double llh[3] = {0, 0, 0};
+  XYZToLLHTime(satellite.keplerian_state->epoch.days_since_1950, position, llh);
+  return GeodeticPosition{llh[0], llh[1], llh[2]};
+}
+
+std::optional<double> satellite_periapsis(const Satellite& satellite) {
+  if (!satellite.keplerian_state) return std::nullopt;
+  return keplerian_periapsis(satellite.keplerian_state->elements);
+}
+
+std::optional<double> satellite_apoapsis(const Satellite& satellite) {
+  if (!satellite.keplerian_state) return std::nullopt;
+  return keplerian_apoapsis(satellite.keplerian_state->elements);
+}
+
+}  // namespace vorantis

@@ -1,0 +1,56 @@
+// One spacecraft: an id, an optional name, a NORAD number, the user's description of its orbit
+// (an optional Keplerian state and force properties) and the propagator built from them or from a
+// TLE, which owns the satellite's element set in libsaal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "binding/vb/outcome.hpp"
+#include "src/elements/bore_to_body_angles.hpp"
+#include "src/elements/geodetic_position.hpp"
+#include "src/elements/relative_state.hpp"
+#include "src/propagation/force_properties.hpp"
+#include "src/propagation/inertial_propagator.hpp"
+
+namespace vorantis {
+
+inline constexpr int32_t kNoNoradId = 99999;
+inline constexpr ForceProperties kDefaultForceProperties{0.03, 1.0, 0.01, 1.0, 1.0, 0.0, 0.0};
+
+struct Satellite {
+  std::string id;
+  std::optional<std::string> name;
+  std::optional<InertialPropagator> propagator;
+  std::optional<KeplerianState> keplerian_state;
+  ForceProperties force_properties = kDefaultForceProperties;
+  int32_t norad_id = kNoNoradId;
+
+  // A copy whose propagator is registered anew.
+  Satellite clone() const;
+  // Releases the propagator's keys (an SGP4 removal failure aborts after the TLE key is back).
+  void release();
+};
+
+// A new satellite with a fresh id and the default values.
+Satellite satellite_new();
+// Takes over the set: id, name, NORAD number, Keplerian state and force properties come from it.
+Satellite satellite_from_tle(TLE tle);
+
+// Stores the state first; an osculating one is refused after that, anything else rebuilds the set.
+vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state);
+void satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties);
+vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50);
+vb::Result<Satellite> satellite_reepoched_copy(const Satellite& satellite, const Epoch& epoch);
+
+std::optional<CartesianState> satellite_state_at(const Satellite& satellite, const Epoch& epoch);
+std::optional<RelativeState> satellite_relative_state(const Satellite& self, const Satellite& origin,
+                                                      const Epoch& epoch);
+vb::Result<std::optional<BoreToBodyAngles>> satellite_body_angles(const Satellite& self, const Satellite& other,
+                                                                   const Epoch& epoch);
+vb::Result<std::optional<TLE>> satellite_to_tle(const Satellite& satellite);
+std::optional<GeodeticPosition> satellite_geodetic_position(const Satellite& satellite);
+std::optional<double> satellite_periapsis(const Satellite& satellite);
+std::optional<double> satellite_apoapsis(const Satellite& satellite);
+
+}  // namespace vorantis

@@ -1,0 +1,78 @@
+#include "src/elements/tle_saal_array.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "saal/Tle.h"
+#include "src/elements/keplerian_conversions.hpp"
+#include "src/propagation/force_properties_terms.hpp"
+#include "src/saal/get_set_string/saal_text.hpp"
+
+namespace vorantis {
+
+int32_t saturating_int32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(value);
+}
+
+double tle_mean_motion(const TLE& tle) {
+  return keplerian_mean_motion(tle.keplerian_state.elements, tle.keplerian_state.keplerian_type);
+}
+
+TleNumberArray tle_number_array(const TLE& tle) {
+  TleNumberArray xa{};
+  const KeplerianElements& e = tle.keplerian_state.elements;
+  const ForceProperties& f = tle.force_properties;
+  const KeplerianType type = tle.keplerian_state.keplerian_type;
+
+  xa[tle_slot::kSatelliteNumber] = static_cast<double>(tle.norad_id);
+  xa[tle_slot::kEpoch] = tle.keplerian_state.epoch.days_since_1950;  // as stored, whatever its system
+  switch (type) {
+    case KeplerianType::MeanKozaiGP:
+    case KeplerianType::MeanBrouwerGP:
+      xa[tle_slot::kFirstDerivative] = f.mean_motion_dot;
+      xa[tle_slot::kSecondDerivative] = f.mean_motion_dot_dot;
+      xa[tle_slot::kBStar] = force_b_star(f);
+      break;
+    case KeplerianType::MeanBrouwerXP:
+      // The extended theory carries its own drag and radiation terms; the classic slots stay 0.
+      xa[tle_slot::kXpBTerm] = force_drag_term(f);
+      xa[tle_slot::kXpAgom] = force_srp_term(f);
+      break;
+    case KeplerianType::Osculating:
+      xa[tle_slot::kFirstDerivative] = force_drag_term(f);
+      xa[tle_slot::kBStar] = force_srp_term(f);
+      break;
+  }
+  xa[tle_slot::kElementSetType] = static_cast<double>(static_cast<int>(type));
+  xa[tle_slot::kElementSetNumber] = static_cast<double>(tle.element_set_number);
+  xa[tle_slot::kInclination] = e.inclination;
+  xa[tle_slot::kRaan] = e.raan;
+  xa[tle_slot::kEccentricity] = e.eccentricity;
+  xa[tle_slot::kArgumentOfPerigee] = e.argument_of_perigee;
+  xa[tle_slot::kMeanAnomaly] = e.mean_anomaly;
+  xa[tle_slot::kMeanMotion] = tle_mean_motion(tle);
+  xa[tle_slot::kRevolutionNumber] = static_cast<double>(tle.revolution_number);
+  return xa;
+}
+
+std::string tle_text_fields(const TLE& tle) {
+  std::string text(EnumTraits<Classification>::value_of(tle.classification));
+  text += tle.designator;
+  return saal_string_to_string(SaalTextBuffer(text));
+}
+
+vb::Result<void> tle_add_to_saal(TLE& tle) {
+  // Registering elements of another frame unconverted would give SGP4 a wrong orbit.
+  if (tle.keplerian_state.frame != ReferenceFrame::TEME) return vb::value_error("TLE elements must be in the TEME frame");
+  const TleNumberArray xa = tle_number_array(tle);
+  const SaalTextBuffer text(tle_text_fields(tle));
+  const int64_t key = TleAddSatFrArray(xa.data(), text.c_str());
+  if (key < 1) return vb::value_error(saal_last_error_text());
+  tle.key = key;
+  return {};
+}
+
+}  // namespace vorantis

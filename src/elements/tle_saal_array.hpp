@@ -1,0 +1,52 @@
+// A TLE record in libsaal's form: the 64-slot number array and the classification/designator
+// text, as registration and printing both build them, and the registration itself.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "binding/vb/outcome.hpp"
+#include "src/elements/tle.hpp"
+
+namespace vorantis {
+
+using TleNumberArray = std::array<double, 64>;
+
+// Slots of libsaal's TLE number array that the system reads or writes.
+namespace tle_slot {
+inline constexpr int kSatelliteNumber = 0;
+inline constexpr int kEpoch = 1;
+inline constexpr int kFirstDerivative = 2;
+inline constexpr int kSecondDerivative = 3;
+inline constexpr int kBStar = 4;
+inline constexpr int kElementSetType = 5;
+inline constexpr int kElementSetNumber = 6;
+inline constexpr int kInclination = 20;
+inline constexpr int kRaan = 21;
+inline constexpr int kEccentricity = 22;
+inline constexpr int kArgumentOfPerigee = 23;
+inline constexpr int kMeanAnomaly = 24;
+inline constexpr int kMeanMotion = 25;
+inline constexpr int kRevolutionNumber = 26;
+inline constexpr int kXpBTerm = 32;
+inline constexpr int kXpAgom = 38;
+}  // namespace tle_slot
+
+// AToN of the semi-major axis; for Kozai sets (type 0) then BrouwerToKozai.
+double tle_mean_motion(const TLE& tle);
+
+// The zero-filled array with every written slot filled from the record.
+TleNumberArray tle_number_array(const TLE& tle);
+
+// The classification letter followed by the whole designator, as it reads back from a
+// 513-byte libsaal buffer (cut to 512 bytes, ended at a NUL).
+std::string tle_text_fields(const TLE& tle);
+
+// Registers the record; on success its key is set. A refusal leaves the key untouched and
+// returns libsaal's text (or the frame refusal) as a ValueError.
+vb::Result<void> tle_add_to_saal(TLE& tle);
+
+// A 64-bit float as a 32-bit signed integer: saturating at the limits, NaN giving 0.
+int32_t saturating_int32(double value);
+
+}  // namespace vorantis

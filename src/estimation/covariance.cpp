@@ -1,0 +1,46 @@
+#include "src/estimation/covariance.hpp"
+
+#include <cmath>
+
+#include "binding/vb/outcome.hpp"
+
+namespace vorantis {
+namespace {
+
+constexpr uint64_t kSize = 6;
+
+std::size_t element_index(uint64_t i, uint64_t j) {
+  vb::expect(i < kSize && j < kSize, "Matrix index out of bounds.");
+  return static_cast<std::size_t>(j * kSize + i);
+}
+
+}  // namespace
+
+Covariance covariance_from_matrix(const Eigen::MatrixXd& matrix, CovarianceType type) {
+  vb::expect(matrix.rows() >= static_cast<Eigen::Index>(kSize) && matrix.cols() >= static_cast<Eigen::Index>(kSize),
+             "Matrix slicing out of bounds.");
+  Covariance covariance;
+  covariance.covariance_type = type;
+  for (uint64_t j = 0; j < kSize; ++j)
+    for (uint64_t i = 0; i < kSize; ++i)
+      covariance.elements[element_index(i, j)] =
+          matrix(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+  return covariance;
+}
+
+double covariance_get_element(const Covariance& covariance, uint64_t i, uint64_t j) {
+  return covariance.elements[element_index(i, j)];
+}
+
+void covariance_set_element(Covariance& covariance, uint64_t i, uint64_t j, double value) {
+  covariance.elements[element_index(i, j)] = value;
+}
+
+std::vector<double> covariance_sigmas(const Covariance& covariance) {
+  std::vector<double> sigmas;
+  sigmas.reserve(kSize);
+  for (uint64_t k = 0; k < kSize; ++k) sigmas.push_back(std::sqrt(covariance.elements[element_index(k, k)]));
+  return sigmas;
+}
+
+}  // namespace vorantis

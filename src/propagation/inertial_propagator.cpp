@@ -1,0 +1,122 @@
+#include "src/propagation/inertial_propagator.hpp"
+
+#include <string>
+#include <utility>
+
+#include "saal/Sgp4Prop.h"
+#include "src/elements/tle_lines.hpp"
+#include "src/propagation/sgp4_calls.hpp"
+#include "src/saal/get_set_string/saal_text.hpp"
+
+namespace vorantis {
+namespace {
+
+// SGP4 removal of a set, then its key handed back whatever the removal said.
+void drop_registered(TLE& tle) {
+  if (Sgp4RemoveSat(tle.key) != 0) {
+    std::string text = saal_last_error_text();
+    tle_drop(tle);
+    vb::abort(text);
+  }
+  tle_drop(tle);
+}
+
+}  // namespace
+
+InertialPropagator InertialPropagator::from_tle(TLE tle) {
+  if (Sgp4InitSat(tle.key) != 0) {
+    std::string text = saal_last_error_text();
+    tle_drop(tle);
+    vb::abort(text);
+  }
+  InertialPropagator propagator;
+  propagator.tle_ = std::move(tle);
+  return propagator;
+}
+
+InertialPropagator::InertialPropagator(InertialPropagator&& other) noexcept : tle_(std::move(other.tle_)) {
+  other.tle_.reset();
+}
+
+InertialPropagator& InertialPropagator::operator=(InertialPropagator&& other) noexcept {
+  if (this != &other) {
+    if (tle_) (void)Sgp4RemoveSat(tle_->key);
+    tle_ = std::move(other.tle_);
+    other.tle_.reset();
+  }
+  return *this;
+}
+
+InertialPropagator::~InertialPropagator() {
+  // Quiet release for copies that never reached Python; the TLE's own destructor returns its key.
+  if (tle_) (void)Sgp4RemoveSat(tle_->key);
+}
+
+InertialPropagator InertialPropagator::clone() const {
+  if (!tle_) return InertialPropagator();
+  return from_tle(tle_->clone());
+}
+
+void InertialPropagator::release() {
+  if (!tle_) return;
+  TLE tle = std::move(*tle_);
+  tle_.reset();
+  drop_registered(tle);
+}
+
+std::optional<CartesianState> InertialPropagator::state_at(const Epoch& epoch) const {
+  if (!tle_) vb::abort(kOsculatingNotImplemented);
+  double position[3] = {0, 0, 0}, velocity[3] = {0, 0, 0};
+  if (Sgp4PropDs50UtcPosVel(tle_->key, epoch.days_since_1950, position, velocity) != 0) {
+    (void)saal_last_error_text();
+    return std::nullopt;
+  }
+  return CartesianState{{position[0], position[1], position[2]},
+                        {velocity[0], velocity[1], velocity[2]},
+                        epoch,
+                        ReferenceFrame::TEME};
+}
+
+KeplerianState mean_state_from_sgp4_output(const double* out, const Epoch& epoch, KeplerianType type) {
+  KeplerianElements elements;
+  elements.semi_major_axis = out[15];
+  elements.eccentricity = out[16];
+  elements.inclination = out[17];
+  elements.mean_anomaly = out[18];
+  elements.raan = out[19];
+  elements.argument_of_perigee = out[20];
+  return KeplerianState{elements, epoch, type, ReferenceFrame::TEME};
+}
+
+std::optional<KeplerianState> InertialPropagator::keplerian_state_at(const Epoch& epoch) const {
+  if (!tle_) vb::abort(kOsculatingNotImplemented);
+  auto out = sgp4_prop_all(tle_->key, epoch.days_since_1950);
+  if (!out.ok()) return std::nullopt;
+  return mean_state_from_sgp4_output(out.value().data(), epoch, tle_->keplerian_state.keplerian_type);
+}
+
+vb::Result<void> InertialPropagator::reepoch(double ds50) {
+  if (!tle_) return vb::value_error(kOsculatingNotImplemented);
+  auto lines = sgp4_reepoch_tle(tle_->key, ds50);
+  if (!lines.ok()) return std::move(lines).error();
+  auto parsed = tle_parse_lines(lines.value().first, lines.value().second);
+  if (!parsed.ok()) return std::move(parsed).error();
+  InertialPropagator replacement = from_tle(std::move(parsed).value());
+  release();
+  tle_ = std::move(replacement.tle_);
+  replacement.tle_.reset();
+  return {};
+}
+
+vb::Result<InertialPropagator> InertialPropagator::propagate_to_tle(const Epoch& epoch) const {
+  if (!tle_) return vb::value_error(kOsculatingNotImplemented);
+  auto out = sgp4_prop_all(tle_->key, epoch.days_since_1950);
+  if (!out.ok()) return std::move(out).error();
+  KeplerianState state = mean_state_from_sgp4_output(out.value().data(), epoch, tle_->keplerian_state.keplerian_type);
+  auto tle = tle_new(tle_->id, tle_->norad_id, tle_->name, tle_->classification, tle_->designator, state,
+                     tle_->force_properties);
+  if (!tle.ok()) return std::move(tle).error();
+  return from_tle(std::move(tle).value());
+}
+
+}  // namespace vorantis

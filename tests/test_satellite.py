@@ -1,0 +1,195 @@
+"""Satellites and their SGP4 propagators against the sgp4 package, and the keys they own."""
+import math
+from pathlib import Path
+
+import pytest
+from sgp4.api import Satrec
+
+from vorantis._vorantis.bodies import Satellite
+from vorantis._vorantis.elements import TLE, KeplerianElements, KeplerianState
+from vorantis._vorantis.enums import KeplerianType, ReferenceFrame, TimeSystem
+from vorantis._vorantis.propagation import ForceProperties, InertialPropagator
+from vorantis._vorantis.time import Epoch
+
+DATA = Path(__file__).resolve().parent / "data"
+JD_OF_DS50_ZERO = 2433281.5
+
+
+def sample_sets():
+    lines = [l.rstrip() for l in (DATA / "tle_samples.txt").read_text().splitlines()]
+    return [(lines[i], lines[i + 1], lines[i + 2]) for i in range(0, len(lines) - 2, 3)]
+
+
+SETS = sample_sets()
+ISS = SETS[0]
+
+
+def utc(ds50):
+    return Epoch.from_days_since_1950(ds50, TimeSystem.UTC)
+
+
+def sgp4_state(line_1, line_2, tsince_minutes):
+    return Satrec.twoline2rv(line_1, line_2).sgp4_tsince(tsince_minutes)
+
+
+def satellite_of(lines):
+    return Satellite.from_tle(TLE.from_lines(*lines))
+
+
+@pytest.mark.parametrize("name, line_1, line_2", SETS, ids=[s[0] for s in SETS])
+def test_states_match_the_sgp4_package_over_a_day(name, line_1, line_2, no_key_leaks):
+    sat = satellite_of((name, line_1, line_2))
+    epoch = sat.keplerian_state.epoch.days_since_1950
+    for minutes in range(0, 1441, 90):
+        ds50 = epoch + minutes / 1440.0
+        state = sat.get_state_at_epoch(utc(ds50))
+        # The same minutes since epoch as libsaal forms them: a day count near 25,000 resolves only
+        # 0.3 microseconds, which is 2e-6 km at orbital speed.
+        error, r, v = sgp4_state(line_1, line_2, (ds50 - epoch) * 1440.0)
+        assert error == 0
+        assert state.get_frame() == ReferenceFrame.TEME
+        assert state.epoch.days_since_1950 == ds50
+        p, w = state.position, state.velocity
+        assert math.dist((p.x, p.y, p.z), r) < 1e-6
+        assert math.dist((w.x, w.y, w.z), v) < 1e-9
+
+
+def test_the_epoch_label_is_kept_and_the_count_read_as_utc():
+    sat = satellite_of(ISS)
+    ds50 = sat.keplerian_state.epoch.days_since_1950 + 0.25
+    as_utc = sat.get_state_at_epoch(utc(ds50))
+    as_tai = sat.get_state_at_epoch(Epoch.from_days_since_1950(ds50, TimeSystem.TAI))
+    assert as_tai.epoch.time_system == TimeSystem.TAI
+    assert as_tai.position.x == as_utc.position.x and as_tai.velocity.z == as_utc.velocity.z
+
+
+def test_no_propagator_and_unreachable_epochs_give_none(no_key_leaks):
+    empty = Satellite()
+    assert empty.get_state_at_epoch(utc(25000.0)) is None
+    assert empty.get_relative_state_at_epoch(empty, utc(25000.0)) is None
+    with pytest.raises(ValueError, match="^Inertial propagator is not set$"):
+        empty.step_to_epoch(utc(25000.0))
+    sat = satellite_of(ISS)
+    assert sat.get_relative_state_at_epoch(empty, utc(sat.keplerian_state.epoch.days_since_1950)) is None
+
+    # A low orbit with heavy drag decays within weeks: SGP4 refuses the epochs after that, exactly
+    # when the sgp4 package does.
+    low = Satellite()
+    low.force_properties = ForceProperties(0.03, 1.0, 2.0, 1.0, 1.0, 0.0, 0.0)
+    low.keplerian_state = KeplerianState(utc(25000.0), KeplerianElements(6578.0, 0.001, 51.6, 0.0, 0.0, 0.0),
+                                         ReferenceFrame.TEME, KeplerianType.MeanBrouwerGP)
+    line_1, line_2 = low.to_tle().lines
+    propagator = InertialPropagator.from_tle(low.to_tle())
+    refused = 0
+    for day in range(0, 60, 3):
+        e = utc(25000.0 + day)
+        error = sgp4_state(line_1, line_2, day * 1440.0)[0]
+        assert (low.get_state_at_epoch(e) is None) == (error != 0)
+        assert (propagator.get_cartesian_state_at_epoch(e) is None) == (error != 0)
+        assert (propagator.get_keplerian_state_at_epoch(e) is None) == (error != 0)
+        refused += error != 0
+    assert refused > 0
+
+
+def test_a_new_satellite_has_the_default_values():
+    sat = Satellite()
+    assert len(sat.id) == 36 and sat.id == sat.id.lower() and sat.id[14] == "4"
+    assert sat.name is None and sat.norad_id == 99999 and sat.keplerian_state is None
+    f = sat.force_properties
+    assert (f.srp_coefficient, f.srp_area, f.drag_coefficient, f.drag_area, f.mass, f.mean_motion_dot,
+            f.mean_motion_dot_dot) == (0.03, 1.0, 0.01, 1.0, 1.0, 0.0, 0.0)
+    assert sat.periapsis is None and sat.apoapsis is None and sat.geodetic_position is None
+    assert sat.to_tle() is None
+
+    class Tracked(Satellite):
+        pass
+
+    assert type(Tracked()) is Tracked
+
+
+def test_propagators_and_satellites_own_their_keys(saal_lib, no_key_leaks):
+    tle = TLE.from_lines(*ISS)
+    base_tle, base_sgp4 = saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")
+    first = InertialPropagator.from_tle(tle)
+    second = InertialPropagator.from_tle(tle)
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base_tle + 2, base_sgp4 + 2)
+    del first
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base_tle + 1, base_sgp4 + 1)
+    e = utc(second.keplerian_state.epoch.days_since_1950)
+    assert second.get_cartesian_state_at_epoch(e) is not None
+    sat = Satellite.from_tle(tle)
+    assert sat.id == tle.id
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base_tle + 2, base_sgp4 + 2)
+    # Setting the orbit replaces the set: one TLE key and one registration, still.
+    sat.force_properties = ForceProperties(0.03, 1.0, 0.02, 1.0, 1.0, 0.0, 0.0)
+    sat.keplerian_state = sat.keplerian_state
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base_tle + 2, base_sgp4 + 2)
+    del sat, second
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base_tle, base_sgp4)
+
+
+def test_setting_a_state_builds_the_set_and_osculating_is_refused(no_key_leaks):
+    sat = Satellite()
+    sat.force_properties = ForceProperties(0.03, 1.0, 0.01, 1.0, 1.0, 0.0, 0.0)
+    assert sat.get_state_at_epoch(utc(25000.0)) is None  # no Keplerian state yet: nothing built
+    elements = KeplerianElements(7000.0, 0.001, 51.6, 10.0, 20.0, 30.0)
+    sat.keplerian_state = KeplerianState(utc(25000.0), elements, ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+    before = sat.get_state_at_epoch(utc(25000.1))
+    assert before is not None
+    assert sat.periapsis == pytest.approx(7000.0 * 0.999) and sat.apoapsis == pytest.approx(7000.0 * 1.001)
+    tle = sat.to_tle()
+    assert tle.id == sat.id and tle.designator == "" and int(tle.classification) == 1
+
+    osculating = KeplerianState(utc(25000.0), KeplerianElements(7100.0, 0.001, 51.6, 10.0, 20.0, 30.0),
+                                ReferenceFrame.TEME, KeplerianType.Osculating)
+    with pytest.raises(ValueError, match="^Osculating elements not implemented$"):
+        sat.keplerian_state = osculating
+    assert sat.keplerian_state.type == KeplerianType.Osculating
+    after = sat.get_state_at_epoch(utc(25000.1))
+    assert after.position.x == before.position.x  # still the previous element set
+    with pytest.raises(TypeError, match="^argument 'keplerian_state': "):
+        sat.keplerian_state = None
+    with pytest.raises(TypeError, match="^argument 'satellite_id': "):
+        sat.id = 5
+    with pytest.raises(AttributeError, match="^can't delete attribute$"):
+        del sat.name
+
+
+def test_stepping_reproduces_the_state_at_the_new_epoch(no_key_leaks, saal_lib):
+    sat = satellite_of(ISS)
+    base = saal_lib.live_keys("tle")
+    start = sat.keplerian_state.epoch.days_since_1950
+    for days in (0.5, 1.0, 1.75):
+        target = utc(start + days)
+        expected = sat.get_state_at_epoch(target)
+        sat.step_to_epoch(target)
+        got = sat.get_state_at_epoch(target)
+        # The re-epoched set is printed as TLE lines: 4 decimals of degrees (about 0.01 km at this
+        # radius) and 7 digits of eccentricity bound how well it reproduces the state.
+        p, q = expected.position, got.position
+        assert math.dist((p.x, p.y, p.z), (q.x, q.y, q.z)) < 0.1
+        state = sat.keplerian_state
+        assert state.epoch.time_system == TimeSystem.UTC
+        assert abs(state.epoch.days_since_1950 - (start + days)) < 1e-8
+        assert saal_lib.live_keys("tle") == base
+    # TAI label: only the count matters.
+    sat.step_to_epoch(Epoch.from_days_since_1950(start + 2.0, TimeSystem.TAI))
+    assert abs(sat.keplerian_state.epoch.days_since_1950 - (start + 2.0)) < 1e-8
+
+
+def test_relative_state_of_two_satellites():
+    a, b = satellite_of(SETS[2]), satellite_of(SETS[3])  # TERRA and AQUA share an orbit plane
+    e = utc(a.keplerian_state.epoch.days_since_1950 + 0.1)
+    rel = b.get_relative_state_at_epoch(a, e)
+    assert rel.origin_satellite_id == a.id and rel.secondary_satellite_id == b.id
+    pa, pb = a.get_state_at_epoch(e).position, b.get_state_at_epoch(e).position
+    separation = math.dist((pa.x, pa.y, pa.z), (pb.x, pb.y, pb.z))
+    r = rel.position
+    assert math.sqrt(r.x ** 2 + r.y ** 2 + r.z ** 2) == pytest.approx(separation, rel=1e-12)
+
+
+def test_geodetic_position_of_the_keplerian_state():
+    sat = satellite_of(ISS)
+    geo = sat.geodetic_position
+    assert -51.7 < geo.latitude < 51.7 and -180 < geo.longitude <= 180
+    assert 300 < geo.altitude < 500

@@ -1,0 +1,261 @@
+"""TLE text in and out: lines that are refused and why, names from name lines, Alpha-5 numbers,
+element-set types and classifications, and lines printed back byte for byte for public sets."""
+import ctypes
+import os
+import re
+from pathlib import Path
+
+import pytest
+import sgp4
+from sgp4.api import WGS72, Satrec
+
+from vorantis._vorantis.elements import TLE
+from vorantis._vorantis.enums import Classification, KeplerianType
+
+DATA = Path(__file__).resolve().parent / "data"
+
+ISS_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927"
+ISS_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"
+
+
+def checksum(line):
+    return sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10
+
+
+def with_checksum(line):
+    """The line cut or padded to 68 columns, with its checksum recomputed."""
+    body = line[:68].ljust(68)
+    return body + str(checksum(body))
+
+
+def put(line, column, text):
+    """`text` written over the line from 1-based `column` on, checksum recomputed."""
+    i = column - 1
+    return with_checksum(line[:i] + text + line[i + len(text):])
+
+
+def verification_sets():
+    """(line 1, line 2) of every case of the public SGP4 verification file, cut to 69 columns
+    (it carries start/stop/step times after them) with the checksums it gets wrong recomputed."""
+    path = Path(os.path.dirname(sgp4.__file__)) / "SGP4-VER.TLE"
+    lines = [line.rstrip("\n") for line in path.open() if line[:2] in ("1 ", "2 ")]
+    return [(with_checksum(a), with_checksum(b)) for a, b in zip(lines[::2], lines[1::2])]
+
+
+def sample_sets():
+    """(name, line 1, line 2) of the project's own real-world sample sets."""
+    lines = (DATA / "tle_samples.txt").read_text().splitlines()
+    return [tuple(lines[i:i + 3]) for i in range(0, len(lines), 3)]
+
+
+def is_internal_abort(error):
+    return isinstance(error, BaseException) and not isinstance(error, Exception)
+
+
+def libsaal_refusal(saal_lib, line_1, line_2):
+    """libsaal's own text for a pair of lines that it refuses."""
+    xa = (ctypes.c_double * 64)()
+    xs = ctypes.create_string_buffer(513)
+    status = saal_lib.lib.TleLinesToArray(line_1.encode(), line_2.encode(), xa, xs)
+    assert status != 0
+    return saal_lib.last_error()
+
+
+# (case, line 1, line 2, pattern the ValueError text must match)
+REFUSED = [
+    ("bad checksum", ISS_1[:68] + "8", ISS_2, r"line 1 column 69: checksum 8, computed 7"),
+    ("line 2 checksum", ISS_1, ISS_2[:68] + "0", r"line 2 column 69: checksum 0, computed 7"),
+    ("checksum not a digit", ISS_1[:68] + "X", ISS_2, r"line 1 column 69: .*checksum"),
+    ("wrong line number", put(ISS_1, 1, "3"), ISS_2, r"line 1 column 1: line number is not 1"),
+    ("lines swapped", ISS_2, ISS_1, r"line 1 column 1: line number is not 1"),
+    ("numbers differ", ISS_1, put(ISS_2, 3, "25545"), r"line 2 columns 3-7: satellite number differs.*25544"),
+    ("non-ASCII designator", ISS_1.replace("98067A ", "98067\u00c4"), ISS_2, r"line 1 column 15: byte 0xC3 is not printable ASCII"),
+    ("tab in line 2", ISS_1, ISS_2.replace("  51.6416", "\t 51.6416"), r"line 2 column 8: byte 0x09 is not printable ASCII"),
+    ("line 1 cut short", ISS_1[:43], ISS_2, r"line 1 columns 45-52: second derivative of mean motion is blank"),
+    ("line 2 cut short", ISS_1, ISS_2[:51], r"line 2 columns 53-63: mean motion is blank"),
+    ("empty line 2", ISS_1, "", r"line 2 column 1: line number is not 2"),
+    ("bad B* exponent digit", put(ISS_1, 54, "-11606-X"), ISS_2, r"line 1 columns 54-61: bad B\*"),
+    ("bad B* exponent sign", put(ISS_1, 54, "-11606*4"), ISS_2, r"line 1 columns 54-61: bad B\*"),
+    ("letter in second derivative", put(ISS_1, 45, " 0000A-0"), ISS_2, r"line 1 columns 45-52: bad second derivative"),
+    ("point in exponent field", put(ISS_1, 45, " .0000-0"), ISS_2, r"line 1 columns 45-52: bad second derivative"),
+    ("Alpha-5 letter I", put(ISS_1, 3, "I5544"), put(ISS_2, 3, "I5544"), r"line 1 columns 3-7: bad satellite number"),
+    ("unknown element-set type", put(ISS_1, 63, "5"), ISS_2, r"line 1 column 63: element-set type is not 0, 2, 4 or 6"),
+    ("epoch day 0", put(ISS_1, 21, "000.51782528"), ISS_2, r"line 1 columns 21-32: epoch day outside \[1, 367\)"),
+    ("inclination above 180", ISS_1, put(ISS_2, 9, "180.0001"), r"line 2 columns 9-16: inclination outside \[0, 180\]"),
+    ("mean motion zero", ISS_1, put(ISS_2, 53, " 0.00000000"), r"line 2 columns 53-63: mean motion is not positive"),
+]
+
+
+@pytest.mark.parametrize("case,line_1,line_2,pattern", REFUSED, ids=[r[0] for r in REFUSED])
+def test_refused_lines_raise_value_error_with_libsaal_text(no_key_leaks, case, line_1, line_2, pattern):
+    with pytest.raises(ValueError) as raised:
+        TLE.from_lines(line_1, line_2)
+    text = str(raised.value)
+    assert text.startswith("TleLinesToArray: ")
+    assert re.search(pattern, text), text
+    # The text reaches Python unchanged: it is libsaal's own text for these lines.
+    assert text == libsaal_refusal(no_key_leaks, line_1, line_2)
+
+
+def test_refusal_in_a_three_line_set_is_about_its_element_lines(no_key_leaks):
+    with pytest.raises(ValueError, match=r"line 2 column 69: checksum 0, computed 7"):
+        TLE.from_lines("ISS", ISS_1, ISS_2[:68] + "0")
+
+
+@pytest.mark.parametrize("args,argument", [
+    ((ISS_1 + "\0", ISS_2), "line_1"),
+    ((ISS_1, ISS_2[:30] + "\0" + ISS_2[31:]), "line_2"),
+    (("ISS\0", ISS_1, ISS_2), "line_1"),
+    (("ISS", ISS_1, ISS_2 + "\0junk"), "line_3"),
+])
+def test_nul_bytes_are_refused_not_cut(no_key_leaks, args, argument):
+    with pytest.raises(ValueError, match=rf"^argument '{argument}': embedded null character$"):
+        TLE.from_lines(*args)
+
+
+def test_arguments_of_the_wrong_type_are_named(no_key_leaks):
+    with pytest.raises(TypeError, match=r"^argument 'line_2': "):
+        TLE.from_lines(ISS_1, 2)
+    with pytest.raises(TypeError, match=r"^argument 'line_3': "):
+        TLE.from_lines("ISS", ISS_1, b"2 25544")
+
+
+@pytest.mark.parametrize("name_line,name", [
+    ("0 ISS (ZARYA)", "ISS (ZARYA)"),
+    ("ISS (ZARYA)          ", "ISS (ZARYA)"),
+    ("0 ", ""),
+    ("0", "0"),
+    ("", ""),
+    ("0  HST \t", "HST"),
+    ("  0 X", "0 X"),  # "0 " only counts at the very start
+    ("00 X", "00 X"),
+    ("\u00a0COSMOS 2425 [GLONASS-M]\u3000", "COSMOS 2425 [GLONASS-M]"),
+    ("0 \u0394V\u00e9", "\u0394V\u00e9"),
+])
+def test_name_lines(no_key_leaks, name_line, name):
+    assert TLE.from_lines(name_line, ISS_1, ISS_2).name == name
+
+
+def test_two_line_sets_have_no_name(no_key_leaks):
+    assert TLE.from_lines(ISS_1, ISS_2).name is None
+    assert TLE.from_lines(ISS_1, ISS_2, None).name is None
+    assert TLE.from_lines(line_2=ISS_2, line_1=ISS_1).name is None
+
+
+@pytest.mark.parametrize("field,number", [
+    ("A5544", 105544), ("A0000", 100000), ("H9999", 179999), ("J1234", 181234), ("P0001", 230001),
+    ("T0000", 270000), ("Z9999", 339999), ("00005", 5), ("99999", 99999),
+])
+def test_alpha5_numbers_read_and_print_back(no_key_leaks, field, number):
+    line_1, line_2 = put(ISS_1, 3, field), put(ISS_2, 3, field)
+    tle = TLE.from_lines(line_1, line_2)
+    assert tle.norad_id == number == Satrec.twoline2rv(line_1, line_2, WGS72).satnum
+    assert tle.lines == (line_1, line_2)
+
+
+def test_alpha5_and_digits_name_one_number_in_both_lines(no_key_leaks):
+    # 105544 written once as Alpha-5 and once as digits cannot be: the lines then differ.
+    with pytest.raises(ValueError, match="satellite number differs"):
+        TLE.from_lines(put(ISS_1, 3, "A5544"), put(ISS_2, 3, "10554"))
+
+
+@pytest.mark.parametrize("name,line_1,line_2", sample_sets(), ids=[s[0] for s in sample_sets()])
+def test_real_world_sets_print_back_unchanged(no_key_leaks, name, line_1, line_2):
+    tle = TLE.from_lines(name, line_1, line_2)
+    assert tle.name == name
+    if name == "GOES 16":
+        # Its zero B* is written "00000-0"; the writer's zero is "00000+0" (checksum follows).
+        assert tle.lines == (put(line_1, 54, " 00000+0"), line_2)
+    else:
+        assert tle.lines == (line_1, line_2)
+
+
+def expected_reprint(line_1):
+    """Line 1 as the writer prints it back: a blank element-set type is 0, a zero exponent field
+    is " 00000-0" (columns 45-52) or " 00000+0" (columns 54-61), and a zero exponent of a
+    non-zero value is written "+0"."""
+    line = line_1
+    if line[62] == " ":
+        line = line[:62] + "0" + line[63:]
+    for column, zero in ((45, " 00000-0"), (54, " 00000+0")):
+        field = line[column - 1:column + 7]
+        if field[1:6] == "00000":
+            field = zero
+        elif field[6:] == "-0":
+            field = field[:6] + "+0"
+        line = line[:column - 1] + field + line[column + 7:]
+    return with_checksum(line)
+
+
+def test_verification_sets_print_back_byte_equal(no_key_leaks):
+    sets = verification_sets()
+    assert len(sets) >= 30
+    differing = set()
+    for line_1, line_2 in sets:
+        tle = TLE.from_lines(line_1, line_2)
+        expected = (expected_reprint(line_1).rstrip(), line_2.rstrip())
+        assert tle.lines == expected, line_1
+        if expected[0] != line_1.rstrip():
+            differing.add(line_1[2:7])
+        # What was printed reads back to the same set and prints the same again.
+        assert TLE.from_lines(*tle.lines).lines == tle.lines
+    # Only the documented writer differences: blank type (11801), "00000-0" B* (25954),
+    # "13519-0" B* (29141).
+    assert differing == {"11801", "25954", "29141"}
+
+
+def test_element_set_and_revolution_numbers_are_kept(no_key_leaks):
+    line_1, line_2 = put(ISS_1, 65, "   7"), put(ISS_2, 64, "    1")
+    tle = TLE.from_lines(line_1, line_2)
+    assert tle.lines == (line_1, line_2)
+    blank_1, blank_2 = put(ISS_1, 65, "    "), put(ISS_2, 64, "     ")
+    assert TLE.from_lines(blank_1, blank_2).lines == (put(ISS_1, 65, "   0"), put(ISS_2, 64, "    0"))
+
+
+@pytest.mark.parametrize("letter,code", [("U", Classification.Unclassified), ("C", Classification.Confidential),
+                                         ("S", Classification.Secret)])
+def test_classifications(no_key_leaks, letter, code):
+    line_1 = put(ISS_1, 8, letter)
+    tle = TLE.from_lines(line_1, ISS_2)
+    assert tle.classification == code
+    assert tle.lines == (line_1, ISS_2)
+
+
+@pytest.mark.parametrize("letter", ["X", " ", "u"])
+def test_other_classifications_are_internal_aborts(no_key_leaks, letter):
+    with pytest.raises(BaseException) as raised:
+        TLE.from_lines(put(ISS_1, 8, letter), ISS_2)
+    assert is_internal_abort(raised.value)
+    assert str(raised.value) == "Invalid TLE classification: " + letter
+
+
+def test_type_6_lines_are_internal_aborts(no_key_leaks):
+    with pytest.raises(BaseException) as raised:
+        TLE.from_lines(put(ISS_1, 63, "6"), ISS_2)
+    assert is_internal_abort(raised.value)
+    assert "Invalid KeplerianType value" in str(raised.value)
+
+
+def test_type_2_keeps_its_mean_motion_and_drag_terms(no_key_leaks):
+    line_1 = put(ISS_1, 63, "2")
+    tle = TLE.from_lines(line_1, ISS_2)
+    assert tle.type == KeplerianType.MeanBrouwerGP
+    assert tle.mean_motion == pytest.approx(15.72125391, rel=1e-14)
+    assert tle.b_star == pytest.approx(-1.1606e-5, rel=1e-14)
+    assert tle.b_term == pytest.approx(-1.1606e-5 * 12.741621, rel=1e-14)
+    assert tle.agom == 0.0
+    assert tle.lines == (line_1, ISS_2)
+
+
+def test_type_4_reads_its_own_fields_and_prints_the_classic_ones_as_zero(no_key_leaks):
+    # The extended theory carries agom in columns 45-52 and a B-term in 54-61.
+    line_1 = put(put(put(ISS_1, 63, "4"), 45, " 12345-3"), 54, " 22000-1")
+    tle = TLE.from_lines(line_1, ISS_2)
+    assert tle.type == KeplerianType.MeanBrouwerXP
+    assert tle.agom == pytest.approx(1.2345e-4, rel=1e-14)
+    assert tle.b_term == pytest.approx(2.2e-2, rel=1e-14)
+    assert tle.b_star == pytest.approx(2.2e-2 / 12.741621, rel=1e-14)
+    assert tle.mean_motion_dot == -2.182e-05
+    assert tle.mean_motion_dot_dot == 0.0
+    assert tle.mean_motion == pytest.approx(15.72125391, rel=1e-14)  # Brouwer: no Kozai step
+    assert tle.lines == (put(line_1, 34, " .00000000"), ISS_2)
