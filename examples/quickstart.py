@@ -1,8 +1,49 @@
-"""Quickstart: what the extension module holds, and the worker pool it runs parallel work on."""
-import vorantis._vorantis as vorantis
-from vorantis._vorantis import enums, saal
+"""Quickstart: read public element sets, propagate each satellite over a day with SGP4, report
+where each one is at a few epochs (TEME state and geodetic position), and follow one satellite
+relative to another."""
+from pathlib import Path
 
-print("vorantis submodules:", ", ".join(n for n in vorantis.__all__ if not callable(getattr(vorantis, n))))
-print("key mode:", saal.get_key_mode())
-print("time systems:", ", ".join(repr(getattr(enums.TimeSystem, n)) for n in ("UTC", "TAI", "UT1", "TT")))
-print("worker threads:", vorantis.get_thread_count())
+from vorantis._vorantis import astro_func_interface as afi
+from vorantis._vorantis.bodies import Satellite
+from vorantis._vorantis.elements import TLE
+from vorantis._vorantis.time import Epoch, TimeSpan
+
+TLE_FILE = Path(__file__).resolve().parent / "data" / "sample_tles.txt"
+
+
+def read_three_line_sets(path):
+    lines = [line.rstrip() for line in path.read_text().splitlines() if line.strip()]
+    return [TLE.from_lines(lines[i], lines[i + 1], lines[i + 2]) for i in range(0, len(lines) - 2, 3)]
+
+
+def main():
+    tles = read_three_line_sets(TLE_FILE)
+    satellites = {tle.name: Satellite.from_tle(tle) for tle in tles}
+    start = max((s.keplerian_state.epoch for s in satellites.values()), key=lambda e: e.days_since_1950)
+    epochs = [start + TimeSpan.from_hours(h) for h in (0, 12, 24)]
+    print(f"{len(satellites)} satellites from {TLE_FILE.name}, propagated from {start.to_iso()} over 24 h\n")
+
+    for name, sat in satellites.items():
+        print(f"{name} (NORAD {sat.norad_id}): perigee radius {sat.periapsis:.1f} km, "
+              f"apogee radius {sat.apoapsis:.1f} km")
+        for epoch in epochs:
+            state = sat.get_state_at_epoch(epoch)
+            if state is None:
+                print(f"  {epoch.to_iso()}  SGP4 cannot propagate this set to this epoch")
+                continue
+            p, v = state.position, state.velocity
+            lat, lon, alt = afi.time_teme_to_lla(epoch.days_since_1950, [p.x, p.y, p.z])
+            print(f"  {epoch.to_iso()}  TEME r = ({p.x:10.3f}, {p.y:10.3f}, {p.z:10.3f}) km"
+                  f"  |v| = {v.magnitude:6.3f} km/s  lat {lat:7.3f}  lon {lon:8.3f}  alt {alt:9.3f} km")
+        print()
+
+    origin, follower = satellites["AQUA"], satellites["TERRA"]
+    print("TERRA seen from AQUA, on AQUA's radial, in-track and cross-track axes (km):")
+    for epoch in epochs:
+        rel = follower.get_relative_state_at_epoch(origin, epoch)
+        r = rel.position
+        print(f"  {epoch.to_iso()}  ({r.x:10.3f}, {r.y:10.3f}, {r.z:10.3f})  separation {r.magnitude:9.3f} km")
+
+
+if __name__ == "__main__":
+    main()

@@ -193,3 +193,83 @@ def test_geodetic_position_of_the_keplerian_state():
     geo = sat.geodetic_position
     assert -51.7 < geo.latitude < 51.7 and -180 < geo.longitude <= 180
     assert 300 < geo.altitude < 500
+
+
+def test_body_angles_against_skyfield():
+    import skyfield_data
+    from skyfield.api import load
+    from skyfield.jpllib import SpiceKernel
+
+    import vorantis._vorantis as root
+
+    de421 = Path(skyfield_data.__file__).parent / "data" / "de421.bsp"
+    root.set_jpl_ephemeris_file_path(str(de421))
+    kernel = SpiceKernel(str(de421))
+    timescale = load.timescale(builtin=True)
+    try:
+        observer, target = satellite_of(SETS[0]), satellite_of(SETS[1])
+        start = observer.keplerian_state.epoch.days_since_1950
+        for hours in (0.0, 5.5, 17.25):
+            epoch = utc(start + hours / 24.0)
+            angles = observer.get_body_angles_at_epoch(target, epoch)
+            # Reference: the same satellite positions in J2000, skyfield's geocentric Sun and Moon
+            # at the same instant (its frame differs from J2000 by the 0.02" frame bias).
+            p = observer.get_state_at_epoch(epoch).to_frame(ReferenceFrame.J2000).position
+            q = target.get_state_at_epoch(epoch).to_frame(ReferenceFrame.J2000).position
+            tai = epoch.to_system(TimeSystem.TAI).days_since_1950 + JD_OF_DS50_ZERO
+            t = timescale.tai_jd(tai)
+            earth = kernel["earth"].at(t)
+            sun = kernel["sun"].at(t).position.km - earth.position.km
+            moon = kernel["moon"].at(t).position.km - earth.position.km
+            own = (p.x, p.y, p.z)
+
+            def angle(a, b):
+                dot = sum(x * y for x, y in zip(a, b))
+                return math.degrees(math.acos(max(-1.0, min(1.0, dot / math.hypot(*a) / math.hypot(*b)))))
+
+            sight = tuple(b - a for a, b in zip(own, (q.x, q.y, q.z)))
+            assert angles.earth_angle == pytest.approx(angle(sight, tuple(-x for x in own)), abs=1e-6)
+            assert angles.sun_angle == pytest.approx(angle(sight, tuple(s - a for s, a in zip(sun, own))), abs=0.01)
+            assert angles.moon_angle == pytest.approx(angle(sight, tuple(m - a for m, a in zip(moon, own))), abs=0.01)
+    finally:
+        kernel.close()
+
+
+def test_body_angles_without_an_ephemeris_are_an_error_not_zeros():
+    from conftest import run_python
+    result = run_python(f"""
+        from vorantis._vorantis.bodies import Satellite
+        from vorantis._vorantis.elements import TLE
+        from vorantis._vorantis.enums import TimeSystem
+        from vorantis._vorantis.time import Epoch
+        a = Satellite.from_tle(TLE.from_lines(*{SETS[0]!r}))
+        b = Satellite.from_tle(TLE.from_lines(*{SETS[1]!r}))
+        e = Epoch.from_days_since_1950(a.keplerian_state.epoch.days_since_1950, TimeSystem.UTC)
+        try:
+            a.get_body_angles_at_epoch(b, e)
+        except ValueError as error:
+            print("refused:", error)
+    """)
+    assert "refused: JplCompSunMoonPos: no JPL ephemeris loaded" in result.stdout
+
+
+def test_an_element_set_libsaal_refuses_aborts_and_leaks_nothing(no_key_leaks):
+    sat = satellite_of(ISS)
+    before = sat.get_state_at_epoch(utc(sat.keplerian_state.epoch.days_since_1950))
+    hyperbolic = KeplerianState(utc(25000.0), KeplerianElements(7000.0, 1.5, 51.6, 0.0, 0.0, 0.0),
+                                ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+    with pytest.raises(BaseException, match="^TleAddSatFrArray: ") as caught:
+        sat.keplerian_state = hyperbolic
+    assert not isinstance(caught.value, Exception)
+    # The new values stay stored, the old element set keeps propagating.
+    assert sat.keplerian_state.eccentricity == 1.5
+    after = sat.get_state_at_epoch(before.epoch)
+    assert after.position.x == before.position.x
+    j2000 = KeplerianState(utc(25000.0), KeplerianElements(7000.0, 0.001, 51.6, 0.0, 0.0, 0.0),
+                           ReferenceFrame.J2000, KeplerianType.MeanKozaiGP)
+    with pytest.raises(BaseException, match="TLE elements must be in the TEME frame"):
+        sat.keplerian_state = j2000
+    with pytest.raises(TypeError, match="^argument 'epoch': 'float' object cannot be converted to 'Epoch'$"):
+        sat.get_state_at_epoch(25000.0)
+    with pytest.raises(TypeError, match="^argument 'tle': "):
+        Satellite.from_tle("1 25544U")
