@@ -47,7 +47,8 @@ TEST_F(Sgp4Threads, ConcurrentPropagationAddsAndRemovesMatchOneThread) {
   std::atomic<int> call_failures{0};
   std::atomic<int> text_mixups{0};
   std::atomic<long> rounds{0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Ten seconds of mixed traffic: long enough for rare interleavings of adds, removals and reads.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto worker = [&](int id) {
     const std::string own_text = "Sgp4RemoveSat: key " + std::to_string(-1 - id) + " is not initialised";
     for (long round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
