@@ -1,0 +1,101 @@
+"""SGP4 states of generated element sets against the sgp4 package, over ten days: LEO,
+sun-synchronous, MEO, GEO, Molniya, near-parabolic and decaying orbits. Both read the same lines,
+which are written here independently of the library's own TLE writer."""
+import math
+import random
+
+import pytest
+from sgp4.api import Satrec
+
+from vorantis._vorantis.bodies import Satellite
+from vorantis._vorantis.elements import TLE
+from vorantis._vorantis.enums import TimeSystem
+from vorantis._vorantis.time import Epoch
+
+
+def checksum(line):
+    return sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68]) % 10
+
+
+def exponent_field(value):
+    """The implied-decimal exponent form of columns 45-52 / 54-61, e.g. 0.00012345 -> ' 12345-3'."""
+    if value == 0.0:
+        return " 00000-0"
+    sign = "-" if value < 0 else " "
+    exponent = math.floor(math.log10(abs(value))) + 1
+    mantissa = round(abs(value) / 10 ** exponent * 1e5)
+    if mantissa >= 100000:
+        mantissa, exponent = 10000, exponent + 1
+    return f"{sign}{mantissa:05d}{'-' if exponent < 0 else '+'}{abs(exponent)}"
+
+
+def tle_lines(number, epoch_day, ndot, bstar, inclination, raan, eccentricity, perigee, anomaly, mean_motion):
+    ndot_text = f"{ndot:.8f}".replace("0.", ".", 1) if ndot >= 0 else "-" + f"{-ndot:.8f}".replace("0.", ".", 1)
+    line_1 = (f"1 {number:05d}U 24001A   24{epoch_day:012.8f} {ndot_text:>10s} {exponent_field(0.0)} "
+              f"{exponent_field(bstar)} 0  999")
+    line_2 = (f"2 {number:05d} {inclination:8.4f} {raan:8.4f} {round(eccentricity * 1e7):07d} {perigee:8.4f} "
+              f"{anomaly:8.4f} {mean_motion:11.8f}    1")
+    return line_1 + str(checksum(line_1)), line_2 + str(checksum(line_2))
+
+
+def mean_motion_of(semi_major_axis_km):
+    mu = 398600.8
+    return math.sqrt(mu / semi_major_axis_km ** 3) * 86400.0 / (2.0 * math.pi)
+
+
+def generated_sets():
+    rng = random.Random(20261215)
+    sets = []
+    kinds = {
+        "leo": lambda: dict(n=rng.uniform(14.0, 16.0), e=rng.uniform(0.0, 0.02), i=rng.uniform(0.0, 100.0),
+                            bstar=rng.uniform(0.0, 2e-4)),
+        "sun-synchronous": lambda: dict(n=rng.uniform(14.0, 15.0), e=rng.uniform(0.0, 0.005),
+                                        i=rng.uniform(97.0, 99.0), bstar=rng.uniform(0.0, 1e-4)),
+        "meo": lambda: dict(n=rng.uniform(1.9, 2.2), e=rng.uniform(0.0, 0.02), i=rng.uniform(50.0, 65.0),
+                            bstar=0.0),
+        "geo": lambda: dict(n=rng.uniform(1.0, 1.0055), e=rng.uniform(0.0, 0.001), i=rng.uniform(0.0, 5.0),
+                            bstar=0.0),
+        "molniya": lambda: dict(n=rng.uniform(2.0, 2.01), e=rng.uniform(0.68, 0.74), i=rng.uniform(62.0, 65.0),
+                                bstar=rng.uniform(0.0, 1e-4)),
+        "near-parabolic": lambda: near_parabolic(rng),
+        "decaying": lambda: dict(n=rng.uniform(16.0, 16.4), e=rng.uniform(0.0, 0.003), i=rng.uniform(40.0, 90.0),
+                                 bstar=rng.uniform(1e-3, 5e-3)),
+    }
+    number = 80000
+    for kind, draw in kinds.items():
+        for _ in range(4):
+            p = draw()
+            number += 1
+            lines = tle_lines(number, rng.uniform(1.0, 365.0), 0.0, p["bstar"], p["i"], rng.uniform(0, 360),
+                              p["e"], rng.uniform(0, 360), rng.uniform(0, 360), p["n"])
+            sets.append(pytest.param(kind, *lines, id=f"{kind}-{number}"))
+    return sets
+
+
+def near_parabolic(rng):
+    e = rng.uniform(0.95, 0.99)
+    perigee_radius = rng.uniform(7000.0, 9000.0)
+    return dict(n=mean_motion_of(perigee_radius / (1.0 - e)), e=e, i=rng.uniform(10.0, 80.0), bstar=0.0)
+
+
+@pytest.mark.parametrize("kind, line_1, line_2", generated_sets())
+def test_states_match_the_sgp4_package_over_ten_days(kind, line_1, line_2):
+    reference = Satrec.twoline2rv(line_1, line_2)
+    satellite = Satellite.from_tle(TLE.from_lines(line_1, line_2))
+    epoch = satellite.keplerian_state.epoch.days_since_1950
+    failures = 0
+    for step in range(0, 41):
+        ds50 = epoch + step * 0.25
+        state = satellite.get_state_at_epoch(Epoch.from_days_since_1950(ds50, TimeSystem.UTC))
+        # The same minutes since epoch as the library forms them from the day count.
+        error, r, v = reference.sgp4_tsince((ds50 - epoch) * 1440.0)
+        if error != 0:
+            assert state is None, f"the package refuses step {step} (error {error}), the library does not"
+            failures += 1
+            continue
+        assert state is not None, f"the library refuses step {step}, the package does not"
+        p, w = state.position, state.velocity
+        assert math.dist((p.x, p.y, p.z), r) < 1e-6
+        assert math.dist((w.x, w.y, w.z), v) < 1e-9
+    if kind == "decaying":
+        assert failures > 0
