@@ -78,12 +78,22 @@ def test_an_index_above_5_aborts_and_changes_nothing(covariance, i, j):
     assert [covariance.get_element(k, 0) for k in range(6)] == [10.0 * k + 1 for k in range(6)]
 
 
+def test_the_class_has_no_constructor_and_its_method_signatures():
+    Covariance = root.estimation.Covariance
+    with pytest.raises(TypeError, match="^No constructor defined for Covariance$"):
+        Covariance()
+    assert Covariance.get_element.__text_signature__ == "($self, i, j)"
+    assert Covariance.set_element.__text_signature__ == "($self, i, j, value)"
+
+
 def test_indices_must_be_non_negative_integers(covariance):
     with pytest.raises(OverflowError):
         covariance.get_element(-1, 0)
     with pytest.raises(TypeError, match="^argument 'j': "):
         covariance.get_element(0, 1.0)
+    # Arguments are converted before the index is checked: a bad value wins over a bad index.
     with pytest.raises(TypeError, match="^argument 'value': "):
-        covariance.set_element(0, 0, "1")
-    assert covariance.get_element.__text_signature__ == "($self, i, j)"
-    assert covariance.set_element.__text_signature__ == "($self, i, j, value)"
+        covariance.set_element(9, 0, "1")
+    with pytest.raises(TypeError, match="^argument 'j': "):
+        covariance.get_element(9, "0")
+    assert covariance.get_element(0, 0) == 1.0

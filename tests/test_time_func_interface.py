@@ -65,6 +65,20 @@ def test_a_missing_file_raises_saal_error_with_libsaal_text(tmp_path, saal_lib):
     assert not tfi.time_constants_loaded()
 
 
+def test_saal_error_is_a_plain_exception_class_of_the_exceptions_module(tmp_path):
+    assert sys.modules["vorantis._vorantis.exceptions"].SAALError is SAALError
+    assert (SAALError.__module__, SAALError.__name__, SAALError.__qualname__) == (
+        "vorantis.exceptions", "SAALError", "SAALError")
+    assert SAALError.__bases__ == (Exception,) and SAALError.__doc__ is None
+    assert SAALError("text").args == ("text",) and str(SAALError("")) == ""
+    try:
+        tfi.load_time_constants(str(tmp_path / "missing.txt"))
+    except Exception as error:  # an ordinary `except Exception` catches it
+        assert type(error) is SAALError
+    else:
+        pytest.fail("loading a missing file succeeded")
+
+
 @pytest.mark.parametrize("content, reason", [
     ("LEAP 2017-01-01 37\nLEAP 2016-01-01 36\n", "line 2: dates must increase"),
     ("LEAP 2017-01-01 37\n\n# comment\nSTEP 2017-01-01 37\n", "line 4: unknown keyword 'STEP'"),

@@ -24,12 +24,11 @@ def utc_count(instant):
     return float(Fraction(delta.days) + Fraction(delta.seconds * 10**6 + delta.microseconds, 86400 * 10**6))
 
 
-def aborts(call, *args):
-    """Runs a call that must end in the internal-error exception; returns its message."""
-    with pytest.raises(BaseException) as caught:
+def refused(call, *args):
+    """Runs a call that must refuse its text with a plain ValueError; returns its message."""
+    with pytest.raises(Exception) as caught:
         call(*args)
-    assert type(caught.value).__name__ == "InternalError", repr(caught.value)
-    assert not isinstance(caught.value, Exception)
+    assert type(caught.value) is ValueError, repr(caught.value)
     return str(caught.value)
 
 
@@ -119,6 +118,14 @@ def test_text_forms_match_datetime_over_the_two_digit_years():
 def test_dtg_reader_forms(text, iso):
     assert Epoch.from_dtg(text, UTC).days_since_1950 == pytest.approx(utc_count(datetime.fromisoformat(iso)),
                                                                       abs=1e-11)
+
+
+def test_dtg_reader_sees_only_the_first_512_bytes():
+    dtg = "2024/005 1203 07.250"
+    padded = dtg + " " * (512 - len(dtg))
+    expected = Epoch.from_dtg(dtg, UTC).days_since_1950
+    assert Epoch.from_dtg(padded + "junk", UTC).days_since_1950 == expected
+    assert math.isnan(Epoch.from_dtg(padded[:-1] + "junk", UTC).days_since_1950)  # 'j' is byte 512
 
 
 @pytest.mark.parametrize("text", ["garbage", "", "2023/366 0000 00.000", "2024/367 0000 00.000",
@@ -218,7 +225,7 @@ def test_repr_writes_the_second_in_shortest_fixed_form():
 ])
 def test_iso_reader_accepts(text, fields):
     if fields is None:
-        assert "month" in aborts(TimeComponents.from_iso, text)
+        assert "month" in refused(TimeComponents.from_iso, text)
         return
     components = TimeComponents.from_iso(text)
     got = (components.year, components.month, components.day, components.hour, components.minute, components.second)
@@ -250,10 +257,21 @@ def test_iso_reader_accepts(text, fields):
     ("2024-01-05T12:+:07", "minute"),
     ("２０２４-01-05T12:03:07", "year"),  # digits are ASCII only
 ])
-def test_malformed_iso_text_ends_in_an_internal_abort_naming_the_piece(text, named):
+def test_malformed_iso_text_raises_value_error_naming_the_piece(text, named):
+    # A bad text is the caller's input: an ordinary ValueError that `except Exception` catches,
+    # not the internal-error exception of a broken invariant.
     for call in (TimeComponents.from_iso, lambda t: Epoch.from_iso(t, UTC)):
-        message = aborts(call, text)
-        assert named in message and text in message
+        message = refused(call, text)
+        assert message.startswith(f"Cannot read the ISO 8601 text '{text}': ") and named in message
+
+
+def test_a_refused_iso_text_writes_no_abort_report(capfd):
+    for text in ("2024-01-05", "2024-01-05T12:03:xx"):
+        with pytest.raises(ValueError):
+            TimeComponents.from_iso(text)
+        with pytest.raises(ValueError):
+            Epoch.from_iso(text, UTC)
+    assert capfd.readouterr().err == ""
 
 
 def test_text_with_a_nul_byte_is_refused():

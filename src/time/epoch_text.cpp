@@ -21,7 +21,9 @@ std::string dtg_text(const Epoch& epoch) {
 
 vb::Result<Epoch> epoch_from_iso(std::string iso, TimeSystem time_system) {
   if (auto refused = refuse_nul_byte(iso, "iso"); !refused.ok()) return std::move(refused).error();
-  return Epoch{count_of(time_components_from_iso(iso)), time_system};
+  vb::Result<TimeComponents> components = time_components_from_iso(iso);
+  if (!components.ok()) return std::move(components).error();
+  return Epoch{count_of(components.value()), time_system};
 }
 
 vb::Result<Epoch> epoch_from_dtg(std::string dtg, TimeSystem time_system) {

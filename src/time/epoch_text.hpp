@@ -14,7 +14,7 @@ inline Epoch epoch_from_days_since_1950(double days_since_1950, TimeSystem time_
   return Epoch{days_since_1950, time_system};
 }
 
-// A text with a NUL byte is a ValueError; a malformed ISO text aborts (as TimeComponents.from_iso).
+// A text with a NUL byte, or a malformed ISO text, is a ValueError (as TimeComponents.from_iso).
 vb::Result<Epoch> epoch_from_iso(std::string iso, TimeSystem time_system);
 // libsaal's count for the first 512 bytes of the text, unchecked (NaN when it cannot read it).
 vb::Result<Epoch> epoch_from_dtg(std::string dtg, TimeSystem time_system);

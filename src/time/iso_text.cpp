@@ -161,8 +161,9 @@ std::optional<double> read_float(std::string_view text) {
   return sign * value;
 }
 
-[[noreturn]] void refuse_iso(std::string_view text, std::string_view why) {
-  vb::abort("Cannot read the ISO 8601 text '" + std::string(text) + "': " + std::string(why));
+// A malformed text is the caller's input, not a broken invariant: a ValueError, never an abort.
+vb::Error refuse_iso(std::string_view text, std::string_view why) {
+  return vb::value_error("Cannot read the ISO 8601 text '" + std::string(text) + "': " + std::string(why));
 }
 
 }  // namespace
@@ -183,9 +184,9 @@ std::string time_components_iso_text(const TimeComponents& c) {
   return out;
 }
 
-TimeComponents time_components_from_iso(std::string_view text) {
+vb::Result<TimeComponents> time_components_from_iso(std::string_view text) {
   const std::vector<std::string_view> halves = split_at_every(text, 'T');
-  if (halves.size() < 2) refuse_iso(text, "no 'T' between the date and the time");
+  if (halves.size() < 2) return refuse_iso(text, "no 'T' between the date and the time");
   const std::vector<std::string_view> date = split_at_every(halves[0], '-');
   std::string time_text;
   for (char c : halves[1])
@@ -200,22 +201,25 @@ TimeComponents time_components_from_iso(std::string_view text) {
   };
   const Field integer_fields[] = {{date, 0, "date", "year"},  {date, 1, "date", "month"}, {date, 2, "date", "day"},
                                   {time, 0, "time", "hour"}, {time, 1, "time", "minute"}};
-  int32_t values[5] = {};
-  auto piece = [&](const Field& field) -> std::string_view {
-    if (field.index >= field.pieces.size())
-      refuse_iso(text, std::string("the ") + field.part + " part has no piece at index " + std::to_string(field.index) +
-                           " (the " + field.name + ")");
-    return field.pieces[field.index];
+  auto missing = [&](const Field& field) {
+    return refuse_iso(text, std::string("the ") + field.part + " part has no piece at index " +
+                                std::to_string(field.index) + " (the " + field.name + ")");
   };
+  // Pieces are taken and read in order, so the first missing or unreadable one is the one named.
+  int32_t values[5] = {};
   for (std::size_t k = 0; k < 5; ++k) {
-    const std::string_view p = piece(integer_fields[k]);
+    const Field& field = integer_fields[k];
+    if (field.index >= field.pieces.size()) return missing(field);
+    const std::string_view p = field.pieces[field.index];
     const std::optional<int32_t> value = read_int32(p);
-    if (!value) refuse_iso(text, std::string("the ") + integer_fields[k].name + " '" + std::string(p) + "' is not a 32-bit integer");
+    if (!value) return refuse_iso(text, std::string("the ") + field.name + " '" + std::string(p) + "' is not a 32-bit integer");
     values[k] = *value;
   }
-  const std::string_view second_text = piece({time, 2, "time", "second"});
+  const Field second_field{time, 2, "time", "second"};
+  if (second_field.index >= time.size()) return missing(second_field);
+  const std::string_view second_text = time[second_field.index];
   const std::optional<double> second = read_float(second_text);
-  if (!second) refuse_iso(text, "the second '" + std::string(second_text) + "' is not a number");
+  if (!second) return refuse_iso(text, "the second '" + std::string(second_text) + "' is not a number");
   return TimeComponents{values[0], values[1], values[2], values[3], values[4], *second};
 }
 

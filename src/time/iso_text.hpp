@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "binding/vb/outcome.hpp"
 #include "src/time/time_components.hpp"
 
 namespace vorantis {
@@ -14,9 +15,9 @@ namespace vorantis {
 std::string time_components_iso_text(const TimeComponents& components);
 
 // Splits at 'T', '-' and ':' (every 'Z' of the time part dropped) and reads year, month, day, hour,
-// minute as 32-bit integers and the second as a float. A missing or unreadable piece ends the
-// call with an internal abort naming it.
-TimeComponents time_components_from_iso(std::string_view text);
+// minute as 32-bit integers and the second as a float. A missing or unreadable piece is a
+// ValueError naming it (the text is the caller's input, so it is not treated as a broken invariant).
+vb::Result<TimeComponents> time_components_from_iso(std::string_view text);
 
 // The second as the shortest decimal that reads back as the same double, never in exponent form:
 // 7.0 -> "7", 1e-7 -> "0.0000001".

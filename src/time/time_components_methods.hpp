@@ -14,7 +14,7 @@ inline TimeComponents time_components_new(int32_t year, int32_t month, int32_t d
   return TimeComponents{year, month, day, hour, minute, second};
 }
 
-// Refuses a text holding a NUL byte (ValueError); a malformed text aborts.
+// Refuses a text holding a NUL byte, or a malformed text, with a ValueError.
 vb::Result<TimeComponents> time_components_from_iso_argument(std::string iso);
 
 std::string time_components_to_iso(const TimeComponents& components);
