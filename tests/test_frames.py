@@ -192,6 +192,30 @@ def test_the_same_frame_is_a_copy_made_without_calling_libsaal(saal_lib):
         saal_lib.disarm()
 
 
+@pytest.mark.parametrize("ds50, position", [(np.nan, (7000.0, 0.0, 0.0)), (np.inf, (7000.0, 0.0, 0.0)),
+                                             (1e300, (7000.0, 0.0, 0.0)), (27033.5, (np.inf, 0.0, 0.0))])
+def test_a_state_that_cannot_be_rotated_becomes_nan_never_the_earths_centre(ds50, position):
+    state = make_state(ds50, (position, (0.0, 7.5, 0.0)))
+    for target in FRAMES[1:]:
+        for vector in vectors(state.to_frame(target)):
+            assert np.isnan(vector).all(), (target, vector)
+    assert np.isnan(vectors(state.to_frame(ReferenceFrame.J2000).to_frame(ReferenceFrame.EFG))[0]).all()
+
+
+def test_a_refused_j2000_rotation_gives_nan(saal_lib):
+    state = make_state(27033.5, ORBITS[0])
+    for name, start, target in [("RotDateToJ2K", ReferenceFrame.TEME, ReferenceFrame.J2000),
+                                ("RotJ2KToDate", ReferenceFrame.J2000, ReferenceFrame.ECR)]:
+        try:
+            saal_lib.fail_next(name)
+            converted = make_state(27033.5, ORBITS[0], start).to_frame(target)
+        finally:
+            saal_lib.disarm()
+        assert all(np.isnan(vector).all() for vector in vectors(converted))
+        assert converted.get_frame() == target
+    assert np.isfinite(vectors(state.to_frame(ReferenceFrame.J2000))).all()
+
+
 def test_state_record_gives_copies_and_names_its_arguments():
     state = make_state(20000.0, ORBITS[0], ReferenceFrame.EFG)
     assert state.position is not state.position and state.position.x == 7000.0

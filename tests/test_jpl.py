@@ -84,7 +84,8 @@ def test_sun_and_moon_match_skyfield(de421, saal_time, instant):
     expected_sun = (de421["sun"] - earth).at(t)
     expected_moon = (de421["moon"] - earth).at(t)
     sun, moon = sun_and_moon(ds50)
-    assert isinstance(afi.get_jpl_sun_and_moon_position(ds50), tuple)
+    result = afi.get_jpl_sun_and_moon_position(ds50)
+    assert type(result) is tuple and [type(v) for v in result] == [list, list] and list(map(len, result)) == [3, 3]
     for ours, expected in ((sun, expected_sun), (moon, expected_moon)):
         assert np.linalg.norm(to_j2000(ds50, ours) - expected.position.km) < 1.0
         allowed = 0.03 + 0.003 * abs(instant[0] - 2000)

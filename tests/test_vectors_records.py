@@ -4,6 +4,7 @@ import math
 
 import pytest
 
+import vorantis._vorantis.propagation as propagation
 from vorantis._vorantis.elements import BoreToBodyAngles, CartesianVector, GeodeticPosition, RelativeState
 from vorantis._vorantis.enums import TimeSystem
 from vorantis._vorantis.propagation import (ForceProperties, b_star_to_drag_coefficient,
@@ -75,6 +76,7 @@ def test_zero_mass_follows_ieee_arithmetic():
 
 
 def test_b_star_conversion():
+    assert propagation.__all__[-2:] == ["b_star_to_drag_coefficient", "drag_coefficient_to_b_star"]
     assert drag_coefficient_to_b_star(12.741621) == 1.0
     assert b_star_to_drag_coefficient(1.0) == 12.741621
     for x in (0.0, 1e-4, -3.3e-5, 0.5, 2.2):

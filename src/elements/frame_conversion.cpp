@@ -1,6 +1,7 @@
 #include "src/elements/frame_conversion.hpp"
 
 #include <array>
+#include <limits>
 
 #include "binding/vb/outcome.hpp"
 #include "saal/AstroFunc.h"
@@ -32,13 +33,24 @@ void efg_to_ecr(double t, const Motion& in, Motion& out) {
 void ecr_to_efg(double t, const Motion& in, Motion& out) {
   ECRToEFGTime(t, in.position.data(), in.velocity.data(), out.position.data(), out.velocity.data());
 }
+// The J2000 rotations refuse an epoch outside their model (NaN, infinite or absurdly far) and an
+// infinite component, leaving the outputs untouched. Read as zeros that would put the object at the
+// Earth's centre at rest, a plausible-looking state; NaN says plainly that there is none, as the
+// Earth-fixed rotations already do for such input.
+void mark_not_a_state(int32_t status, Motion& out) {
+  if (status == 0) return;
+  out.position.fill(std::numeric_limits<double>::quiet_NaN());
+  out.velocity.fill(std::numeric_limits<double>::quiet_NaN());
+}
 void teme_to_j2000(double t, const Motion& in, Motion& out) {
-  RotDateToJ2K(kPrecessionModel, kNutationTerms, UTCToTAI(t), in.position.data(), in.velocity.data(),
-               out.position.data(), out.velocity.data());
+  mark_not_a_state(RotDateToJ2K(kPrecessionModel, kNutationTerms, UTCToTAI(t), in.position.data(),
+                                in.velocity.data(), out.position.data(), out.velocity.data()),
+                   out);
 }
 void j2000_to_teme(double t, const Motion& in, Motion& out) {
-  RotJ2KToDate(kPrecessionModel, kNutationTerms, UTCToTAI(t), in.position.data(), in.velocity.data(),
-               out.position.data(), out.velocity.data());
+  mark_not_a_state(RotJ2KToDate(kPrecessionModel, kNutationTerms, UTCToTAI(t), in.position.data(),
+                                in.velocity.data(), out.position.data(), out.velocity.data()),
+                   out);
 }
 
 struct Chain {
