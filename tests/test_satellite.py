@@ -1,4 +1,5 @@
 """Satellites and their SGP4 propagators against the sgp4 package, and the keys they own."""
+import gc
 import math
 from pathlib import Path
 
@@ -157,7 +158,7 @@ def test_setting_a_state_builds_the_set_and_osculating_is_refused(no_key_leaks):
 
 def test_stepping_reproduces_the_state_at_the_new_epoch(no_key_leaks, saal_lib):
     sat = satellite_of(ISS)
-    base = saal_lib.live_keys("tle")
+    base = saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")
     start = sat.keplerian_state.epoch.days_since_1950
     for days in (0.5, 1.0, 1.75):
         target = utc(start + days)
@@ -171,7 +172,7 @@ def test_stepping_reproduces_the_state_at_the_new_epoch(no_key_leaks, saal_lib):
         state = sat.keplerian_state
         assert state.epoch.time_system == TimeSystem.UTC
         assert abs(state.epoch.days_since_1950 - (start + days)) < 1e-8
-        assert saal_lib.live_keys("tle") == base
+        assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == base  # the old set left both stores
     # TAI label: only the count matters.
     sat.step_to_epoch(Epoch.from_days_since_1950(start + 2.0, TimeSystem.TAI))
     assert abs(sat.keplerian_state.epoch.days_since_1950 - (start + 2.0)) < 1e-8
@@ -182,17 +183,54 @@ def test_relative_state_of_two_satellites():
     e = utc(a.keplerian_state.epoch.days_since_1950 + 0.1)
     rel = b.get_relative_state_at_epoch(a, e)
     assert rel.origin_satellite_id == a.id and rel.secondary_satellite_id == b.id
-    pa, pb = a.get_state_at_epoch(e).position, b.get_state_at_epoch(e).position
-    separation = math.dist((pa.x, pa.y, pa.z), (pb.x, pb.y, pb.z))
-    r = rel.position
-    assert math.sqrt(r.x ** 2 + r.y ** 2 + r.z ** 2) == pytest.approx(separation, rel=1e-12)
+    assert rel.epoch.days_since_1950 == e.days_since_1950
+    # b relative to a on a's radial, in-track and cross-track axes (plain projection).
+    sa, sb = a.get_state_at_epoch(e), b.get_state_at_epoch(e)
+    ra, va = (sa.position.x, sa.position.y, sa.position.z), (sa.velocity.x, sa.velocity.y, sa.velocity.z)
+    rb, vb = (sb.position.x, sb.position.y, sb.position.z), (sb.velocity.x, sb.velocity.y, sb.velocity.z)
+
+    def cross(u, w):
+        return (u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0])
+
+    def unit(u):
+        n = math.sqrt(sum(x * x for x in u))
+        return tuple(x / n for x in u)
+
+    radial = unit(ra)
+    cross_track = unit(cross(ra, va))
+    in_track = cross(cross_track, radial)
+    dr, dv = [q - p for p, q in zip(ra, rb)], [q - p for p, q in zip(va, vb)]
+    for got, delta in (((rel.position.x, rel.position.y, rel.position.z), dr),
+                       ((rel.velocity.x, rel.velocity.y, rel.velocity.z), dv)):
+        expected = [sum(d * x for d, x in zip(delta, axis)) for axis in (radial, in_track, cross_track)]
+        scale = math.sqrt(sum(x * x for x in delta))
+        assert all(abs(g - x) < 1e-12 * scale for g, x in zip(got, expected)), (got, expected)
+    # Seen from b, a is where b was seen from a, with the sign of the separation turned.
+    back = a.get_relative_state_at_epoch(b, e)
+    assert math.hypot(back.position.x, back.position.y, back.position.z) == pytest.approx(
+        math.hypot(rel.position.x, rel.position.y, rel.position.z), rel=1e-12)
 
 
-def test_geodetic_position_of_the_keplerian_state():
-    sat = satellite_of(ISS)
+@pytest.mark.parametrize("name, line_1, line_2", SETS, ids=[s[0] for s in SETS])
+def test_geodetic_position_of_the_keplerian_state_against_astropy(name, line_1, line_2):
+    import astropy.units as u
+    from astropy.coordinates import ITRS, TEME, CartesianRepresentation
+    from astropy.time import Time
+
+    sat = satellite_of((name, line_1, line_2))
     geo = sat.geodetic_position
-    assert -51.7 < geo.latitude < 51.7 and -180 < geo.longitude <= 180
-    assert 300 < geo.altitude < 500
+    # The stored mean elements taken as a two-body state at their own epoch (no propagation).
+    state = sat.keplerian_state.to_cartesian()
+    assert state.get_frame() == ReferenceFrame.TEME
+    t = Time(sat.keplerian_state.epoch.days_since_1950 + JD_OF_DS50_ZERO, format="jd", scale="utc")
+    t.delta_ut1_utc = 0.0  # no time-constants file: UT1 = UTC
+    p = state.position
+    teme = TEME(CartesianRepresentation(p.x * u.km, p.y * u.km, p.z * u.km), obstime=t)
+    lon, lat, height = teme.transform_to(ITRS(obstime=t)).earth_location.to_geodetic("WGS72")
+    # astropy applies polar motion (under 0.5 arcsecond); nothing else differs.
+    assert geo.latitude == pytest.approx(lat.deg, abs=3e-4)
+    assert (geo.longitude - lon.deg + 180.0) % 360.0 - 180.0 == pytest.approx(0.0, abs=3e-4)
+    assert geo.altitude == pytest.approx(height.to(u.km).value, abs=1e-4)
 
 
 def test_body_angles_against_skyfield():
@@ -273,3 +311,135 @@ def test_an_element_set_libsaal_refuses_aborts_and_leaks_nothing(no_key_leaks):
         sat.get_state_at_epoch(25000.0)
     with pytest.raises(TypeError, match="^argument 'tle': "):
         Satellite.from_tle("1 25544U")
+
+
+def test_destroying_a_satellite_without_an_element_set_calls_nothing(saal_lib):
+    fail_next = saal_lib.lib.DiagFailNextCall
+    empty, with_force = Satellite(), Satellite()
+    with_force.force_properties = ForceProperties(0.03, 1.0, 0.02, 1.0, 1.0, 0.0, 0.0)
+    try:
+        for name in (b"TleRemoveSat", b"Sgp4RemoveSat"):
+            assert fail_next(name) == 0
+        del empty, with_force
+        # Both one-shot failures are still armed: no removal was called.
+        assert fail_next(b"TleRemoveSat") == 2 and fail_next(b"Sgp4RemoveSat") == 2
+    finally:
+        saal_lib.disarm()
+
+
+@pytest.mark.parametrize("function,refusal", [
+    ("Sgp4ReepochTLE", ValueError),
+    ("TleLinesToArray", ValueError),  # the lines SGP4 wrote are read back
+    ("TleAddSatFrArray", ValueError),  # the new set registered in the TLE store
+    ("Sgp4InitSat", BaseException),  # the new set registered with SGP4: an internal abort
+])
+def test_a_refused_step_leaves_the_satellite_as_it_was(no_key_leaks, function, refusal):
+    saal = no_key_leaks
+    sat = satellite_of(ISS)
+    start = sat.keplerian_state.epoch
+    target = utc(start.days_since_1950 + 1.0)
+    before = sat.get_state_at_epoch(target)
+    base = (saal.live_keys("tle"), saal.live_keys("sgp4"))
+    saal.fail_next(function)
+    with pytest.raises(refusal, match=f"^{function}: injected failure$") as raised:
+        sat.step_to_epoch(target)
+    assert isinstance(raised.value, Exception) == (refusal is ValueError)
+    assert (saal.live_keys("tle"), saal.live_keys("sgp4")) == base
+    assert sat.keplerian_state.epoch.days_since_1950 == start.days_since_1950
+    assert sat.get_state_at_epoch(target).position.x == before.position.x
+    sat.step_to_epoch(target)  # and it still steps
+    assert sat.keplerian_state.epoch.days_since_1950 == pytest.approx(target.days_since_1950, abs=1e-8)
+
+
+def test_hostile_step_epochs_are_value_errors(no_key_leaks):
+    sat = satellite_of(ISS)
+    for ds50 in (math.nan, math.inf, 1e300, 0.0):
+        with pytest.raises(ValueError, match="^Sgp4ReepochTLE: "):
+            sat.step_to_epoch(utc(ds50))
+    assert sat.get_state_at_epoch(sat.keplerian_state.epoch) is not None
+
+
+def rebuild_by_step(sat, epoch):
+    sat.step_to_epoch(epoch)
+
+
+def rebuild_by_state(sat, epoch):
+    elements = KeplerianElements(7000.0, 0.001, 51.6, 10.0, 20.0, 30.0)
+    sat.keplerian_state = KeplerianState(epoch, elements, ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+
+
+def rebuild_by_force(sat, epoch):
+    sat.force_properties = ForceProperties(0.03, 1.0, 0.05, 1.0, 1.0, 0.0, 0.0)
+
+
+@pytest.mark.parametrize("rebuild", [rebuild_by_step, rebuild_by_state, rebuild_by_force])
+def test_a_refused_removal_of_the_old_set_keeps_the_new_one(saal_lib, rebuild):
+    sat = satellite_of(ISS)
+    target = utc(sat.keplerian_state.epoch.days_since_1950 + 1.0)
+    base = (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4"))
+    saal_lib.fail_next("Sgp4RemoveSat")
+    with pytest.raises(BaseException, match="^Sgp4RemoveSat: injected failure$") as raised:
+        rebuild(sat, target)
+    assert not isinstance(raised.value, Exception)
+    # The old TLE key went back; libsaal kept the registration it refused to remove.
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base[0], base[1] + 1)
+    # The satellite propagates with the new set, which its Keplerian state describes.
+    state = sat.get_state_at_epoch(target)
+    assert state is not None
+    rebuilt = Satellite.from_tle(sat.to_tle()) if rebuild is not rebuild_by_step else None
+    if rebuilt is not None:
+        assert rebuilt.get_state_at_epoch(target).position.x == state.position.x
+    else:
+        assert sat.keplerian_state.epoch.days_since_1950 == pytest.approx(target.days_since_1950, abs=1e-8)
+    del sat, rebuilt, raised  # the traceback holds the satellite too
+    gc.collect()
+    assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == (base[0] - 1, base[1])
+
+
+def test_python_subclasses_propagate_and_hand_their_keys_back(no_key_leaks):
+    class Tracked(Satellite):
+        # The constructor takes no arguments, so a subclass that wants some takes them in __new__.
+        def __new__(cls, label):
+            return super().__new__(cls)
+
+        def __init__(self, label):
+            self.label = label
+
+    class Slotted(Satellite):
+        __slots__ = ("note",)
+
+    saal = no_key_leaks
+    base = (saal.live_keys("tle"), saal.live_keys("sgp4"))
+    source = satellite_of(ISS)
+    epoch = utc(source.keplerian_state.epoch.days_since_1950 + 0.2)
+    tracked, slotted = Tracked("a"), Slotted()
+    for each in (tracked, slotted):
+        each.keplerian_state = source.keplerian_state
+        assert each.get_state_at_epoch(epoch) is not None
+        each.step_to_epoch(epoch)
+        assert each.get_relative_state_at_epoch(source, epoch).origin_satellite_id == source.id
+        assert source.get_relative_state_at_epoch(each, epoch).origin_satellite_id == each.id
+    assert type(tracked) is Tracked and tracked.label == "a"
+    assert (saal.live_keys("tle"), saal.live_keys("sgp4")) == (base[0] + 3, base[1] + 3)
+    with pytest.raises(TypeError):
+        Tracked("a", "b")
+    # A subclass instance in a reference cycle is collected with its keys.
+    tracked.me = tracked
+    del tracked, slotted, each
+    gc.collect()
+    assert (saal.live_keys("tle"), saal.live_keys("sgp4")) == (base[0] + 1, base[1] + 1)
+
+    class Resurrecting(Satellite):
+        kept = []
+
+        def __del__(self):
+            Resurrecting.kept.append(self)
+
+    phoenix = Resurrecting()
+    phoenix.keplerian_state = source.keplerian_state
+    del phoenix
+    # Brought back by __del__: still whole, keys and all.
+    assert Resurrecting.kept[0].get_state_at_epoch(epoch) is not None
+    Resurrecting.kept.clear()
+    gc.collect()
+    assert (saal.live_keys("tle"), saal.live_keys("sgp4")) == (base[0] + 1, base[1] + 1)

@@ -22,8 +22,11 @@ void rebuild_propagator(Satellite& satellite, const KeplerianState& state) {
                      satellite.force_properties);
   if (!tle.ok()) vb::abort(tle.error().message);
   InertialPropagator replacement = InertialPropagator::from_tle(std::move(tle).value());
-  if (satellite.propagator) satellite.propagator->release();
+  // Stored before the old one is released: a refused SGP4 removal aborts, and the satellite must
+  // then propagate with the new set rather than with an empty propagator.
+  std::optional<InertialPropagator> previous = std::move(satellite.propagator);
   satellite.propagator = std::move(replacement);
+  if (previous) previous->release();
 }
 
 std::array<double, 6> six(const CartesianState& state) {
@@ -83,9 +86,20 @@ void satellite_set_force_properties(Satellite& satellite, const ForceProperties&
 
 vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50) {
   if (!satellite.propagator) return vb::value_error(kNoPropagator);
-  vb::Result<void> moved = satellite.propagator->reepoch(ds50);
+  InertialPropagator& propagator = *satellite.propagator;
+  const int64_t previous_key = propagator.tle() ? propagator.tle()->key : 0;
+  auto refresh = [&] { satellite.keplerian_state = propagator.tle()->keplerian_state; };
+  vb::Result<void> moved;
+  try {
+    moved = propagator.reepoch(ds50);
+  } catch (...) {
+    // A refused removal of the old set aborts after the new set is in place: the stored state
+    // still follows the set that now propagates.
+    if (propagator.tle() && propagator.tle()->key != previous_key) refresh();
+    throw;
+  }
   if (!moved.ok()) return moved;
-  satellite.keplerian_state = satellite.propagator->tle()->keplerian_state;
+  refresh();
   return {};
 }
 

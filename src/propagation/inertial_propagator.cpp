@@ -102,9 +102,12 @@ vb::Result<void> InertialPropagator::reepoch(double ds50) {
   auto parsed = tle_parse_lines(lines.value().first, lines.value().second);
   if (!parsed.ok()) return std::move(parsed).error();
   InertialPropagator replacement = from_tle(std::move(parsed).value());
-  release();
+  // The new set goes in before the old one is removed: a refused removal aborts, and the
+  // propagator must then still hold a registered set rather than none.
+  TLE old = std::move(*tle_);
   tle_ = std::move(replacement.tle_);
   replacement.tle_.reset();
+  drop_registered(old);
   return {};
 }
 
