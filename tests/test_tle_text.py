@@ -247,7 +247,7 @@ def test_type_2_keeps_its_mean_motion_and_drag_terms(no_key_leaks):
     assert tle.lines == (line_1, ISS_2)
 
 
-def test_type_4_reads_its_own_fields_and_prints_the_classic_ones_as_zero(no_key_leaks):
+def test_type_4_reads_its_own_fields_and_reprints_its_lines(no_key_leaks):
     # The extended theory carries agom in columns 45-52 and a B-term in 54-61.
     line_1 = put(put(put(ISS_1, 63, "4"), 45, " 12345-3"), 54, " 22000-1")
     tle = TLE.from_lines(line_1, ISS_2)
@@ -258,4 +258,4 @@ def test_type_4_reads_its_own_fields_and_prints_the_classic_ones_as_zero(no_key_
     assert tle.mean_motion_dot == -2.182e-05
     assert tle.mean_motion_dot_dot == 0.0
     assert tle.mean_motion == pytest.approx(15.72125391, rel=1e-14)  # Brouwer: no Kozai step
-    assert tle.lines == (put(line_1, 34, " .00000000"), ISS_2)
+    assert tle.lines == (line_1, ISS_2)

@@ -37,7 +37,10 @@ TleNumberArray tle_number_array(const TLE& tle) {
       xa[tle_slot::kBStar] = force_b_star(f);
       break;
     case KeplerianType::MeanBrouwerXP:
-      // The extended theory carries its own drag and radiation terms; the classic slots stay 0.
+      // The extended theory carries its own drag and radiation terms in place of the second
+      // derivative and B*; the first derivative is printed back as it was read, so its lines
+      // reprint unchanged.
+      xa[tle_slot::kFirstDerivative] = f.mean_motion_dot;
       xa[tle_slot::kXpBTerm] = force_drag_term(f);
       xa[tle_slot::kXpAgom] = force_srp_term(f);
       break;
