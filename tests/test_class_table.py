@@ -93,3 +93,70 @@ def test_module_all_lists_classes_in_table_order():
 def test_field_of_view_candidate_is_in_no_module():
     for module in {row[1] for row in CLASS_TABLE}:
         assert "FieldOfViewCandidate" not in getattr(getattr(root, module), "__all__", [])
+
+
+def _cause_chain(error):
+    chain = []
+    while error is not None:
+        chain.append((type(error), str(error)))
+        error = error.__cause__
+    return chain
+
+
+def test_type_object_failures_raise_the_initialization_errors_with_their_causes(testext):
+    import types
+    module = types.ModuleType("m")
+    testext.refuse_members(1)
+    with pytest.raises(RuntimeError) as caught:
+        testext.add_class_to(module, "RefusedMember")
+    assert _cause_chain(caught.value) == [
+        (RuntimeError, "An error occurred while initializing class RefusedMember"),
+        (RuntimeError, "An error occurred while initializing `RefusedMember.Member`"),
+        (ValueError, "member refused on purpose"),
+    ]
+    assert getattr(module, "__all__", []) == []  # nothing added before the type is ready
+    # Members whose filling failed are filled on a later request.
+    testext.add_class_to(module, "RefusedMember")
+    assert module.__all__ == ["RefusedMember"]
+    assert type(module.RefusedMember.Member) is module.RefusedMember
+
+    for _ in range(2):  # the filled flag stays unset, so every request tries again
+        with pytest.raises(RuntimeError) as caught:
+            testext.add_class_to(module, "RefusedDict")
+        chain = _cause_chain(caught.value)
+        assert chain[:2] == [
+            (RuntimeError, "An error occurred while initializing class RefusedDict"),
+            (RuntimeError, "An error occurred while initializing `RefusedDict.__dict__`"),
+        ]
+        assert chain[2][0] is TypeError and len(chain) == 3
+
+    with pytest.raises(RuntimeError) as caught:
+        testext.add_class_to(module, "RefusedType")
+    assert _cause_chain(caught.value) == [
+        (RuntimeError, "An error occurred while initializing class RefusedType"),
+        (RuntimeError, "invalid slot offset"),
+    ]
+    assert module.__all__ == ["RefusedMember"]
+
+
+def test_an_abort_while_making_members_does_not_leave_the_class_half_filled(testext):
+    import types
+    module = types.ModuleType("m")
+    with pytest.raises(BaseException, match="^member aborted on purpose$") as caught:
+        testext.add_class_to(module, "AbortingMember")
+    assert not isinstance(caught.value, Exception)
+    testext.add_class_to(module, "AbortingMember")
+    assert type(module.AbortingMember.Member) is module.AbortingMember
+
+
+def test_a_type_object_needed_outside_import_prints_and_aborts(testext, capfd):
+    import sys
+    last_before = getattr(sys, "last_value", None)
+    with pytest.raises(BaseException, match="^failed to create type object for RefusedType$") as caught:
+        testext.make_object_of("RefusedType")
+    assert not isinstance(caught.value, Exception)
+    err = capfd.readouterr().err
+    # The error is printed first, with its cause, then the abort is reported.
+    printed = err.index("RuntimeError: An error occurred while initializing class RefusedType")
+    assert err.index("RuntimeError: invalid slot offset") < printed < err.index("failed to create type object")
+    assert getattr(sys, "last_value", None) is last_before  # printed without setting sys.last_*

@@ -1,4 +1,5 @@
 import sys
+import textwrap
 import types
 
 import pytest
@@ -80,3 +81,74 @@ def test_a_sub_interpreter_is_refused_and_the_main_one_goes_on():
     assert "refused: <class 'ImportError'>" in result.stdout
     assert "sub-interpreters" in result.stdout
     assert "threads: True" in result.stdout
+
+
+ALIAS_FAILURE = """
+    import builtins
+    import sys
+
+    real_import = builtins.__import__
+    main_globals = vars(sys.modules["__main__"])
+    sys_imports = []
+
+    # The registrars' statements run in __main__'s globals: refuse their `import sys` at chosen
+    # counts (the tenth is the bodies registrar's alias, the eleventh the flush after it).
+    def guarded_import(name, globals=None, *args, **kwargs):
+        if name == "sys" and globals is main_globals:
+            sys_imports.append(name)
+            recorder.events.append(("import sys", len(sys_imports)))
+            if len(sys_imports) in REFUSE:
+                raise ImportError("sys refused on purpose")
+        return real_import(name, globals, *args, **kwargs)
+
+    class RecordingStderr:
+        def __init__(self):
+            self.events = []
+        def write(self, text):
+            self.events.append(("write", text))
+            return len(text)
+        def flush(self):
+            self.events.append(("flush", None))
+
+    recorder = RecordingStderr()
+    sys.stderr = recorder
+    builtins.__import__ = guarded_import
+    try:
+        import vorantis._vorantis
+    except Exception as e:
+        print("caught as Exception:", e)
+    except BaseException as e:
+        print("aborted:", e)
+    builtins.__import__ = real_import
+    sys.stderr = sys.__stderr__
+    written = "".join(text for kind, text in recorder.events if kind == "write")
+    print("printed traceback:", "ImportError: sys refused on purpose" in written and '"<string>"' in written)
+    # After the printout, the flush statement's own `import sys` and then its flush.
+    after_alias = recorder.events[recorder.events.index(("import sys", 10)) + 1:]
+    print("printed, then flushed:", [kind for kind, _ in after_alias][-2:] == ["import sys", "flush"],
+          after_alias[0][0] == "write")
+    print("kept:", "vorantis._vorantis.catalogs" in sys.modules, "vorantis._vorantis.bodies" in sys.modules)
+    print("last_value set:", hasattr(sys, "last_value"))
+    import vorantis._vorantis as root  # a later attempt starts over and succeeds
+    print("retried:", sys.modules["vorantis._vorantis.bodies"] is root.bodies)
+"""
+
+
+def test_an_alias_failure_prints_flushes_and_aborts_with_the_statement():
+    result = run_python("REFUSE = {10}\n" + textwrap.dedent(ALIAS_FAILURE))
+    lines = result.stdout.splitlines()
+    assert "aborted: import sys; sys.modules['vorantis._vorantis.bodies'] = bodies" in lines
+    assert "printed traceback: True" in lines
+    assert "printed, then flushed: True True" in lines
+    assert "kept: True False" in lines
+    assert "last_value set: False" in lines
+    assert "retried: True" in lines
+
+
+def test_a_failing_flush_after_an_alias_failure_aborts_there():
+    result = run_python("REFUSE = {10, 11}\n" + textwrap.dedent(ALIAS_FAILURE))
+    lines = result.stdout.splitlines()
+    assert ("aborted: an operation that had to succeed failed: ImportError('sys refused on purpose')"
+            in lines), result.stdout
+    assert "printed traceback: True" in lines
+    assert "retried: True" in lines

@@ -15,6 +15,8 @@ def test_borrow_refusals_and_releases_on_every_path(testext):
     with pytest.raises(RuntimeError, match="^Already borrowed$"):
         c.with_shared(lambda: setattr(c, "value", 5))
     assert c.with_shared(lambda: c.get()) == 1  # two shared borrows at once are fine
+    marker = object()
+    assert c.with_shared(lambda: marker) is marker  # a raw object result is handed back as it is
     # After an error value, an abort and a refusal the object is free again.
     with pytest.raises(ValueError):
         c.error_while_exclusive()
@@ -48,6 +50,22 @@ def test_operator_slots_fall_back_to_python(testext):
     assert c.value == 5
     with pytest.raises(NotImplementedError, match="^can't delete item$"):
         del c[1]
+
+
+def test_a_refused_borrow_in_an_operator_slot_falls_back_to_python(testext):
+    c = testext.Counter(2)
+    other = testext.Counter(2)
+
+    def under_exclusive_borrow():
+        with pytest.raises(TypeError, match="unsupported operand"):
+            c + other
+        with pytest.raises(TypeError, match="unsupported operand"):
+            other + c
+        # Both sides answer NotImplemented, so == falls back to identity.
+        return (c == other, other != c, c == c)
+
+    assert c.with_exclusive(under_exclusive_borrow) == (False, True, True)
+    assert (c == other) is True  # the borrow is gone again
 
 
 def test_types_have_no_dict_and_no_weak_references(testext):
@@ -114,3 +132,16 @@ def test_an_abort_during_destruction_goes_to_the_unraisable_hook(testext, monkey
     else:
         pytest.fail("IndexError was lost")
     assert len(seen) == 2
+
+
+def test_a_plain_cpp_exception_during_destruction_is_reported_as_an_abort(testext, monkeypatch, capfd):
+    seen = []
+    monkeypatch.setattr("sys.unraisablehook", lambda info: seen.append(info.exc_value))
+    base = testext.live_records()
+    obj = testext.ThrowingRelease()
+    assert testext.live_records() == base + 1
+    del obj
+    assert [str(e) for e in seen] == ["unexpected C++ exception: release threw on purpose"]
+    assert not isinstance(seen[0], Exception)
+    assert testext.live_records() == base  # the record is still destroyed
+    assert "release threw on purpose" in capfd.readouterr().err

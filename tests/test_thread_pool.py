@@ -72,6 +72,67 @@ def test_size_calculation_caps_at_65535(testext, requested, threads, cpus, proce
     assert testext.resolve_pool_size(requested, threads, cpus, processors) == expected
 
 
+def test_set_returns_once_every_worker_has_started():
+    result = run_python("""
+        import os
+        import vorantis._vorantis as v
+        before = len(os.listdir("/proc/self/task"))
+        v.set_thread_count(5)
+        # The calling thread takes part in the work, so five threads make a pool of five.
+        print(before, len(os.listdir("/proc/self/task")), v.get_thread_count())
+    """)
+    before, after, size = map(int, result.stdout.split())
+    assert size == 5 and after - before >= 4
+
+
+def test_a_forked_child_rebuilds_the_pool_at_the_same_size():
+    result = run_python("""
+        import os
+        import _vorantis_testext as t
+        assert t.build_pool(3) is None
+        assert t.parallel_sum(1000) == sum(i * i for i in range(1000))
+        pid = os.fork()
+        if pid == 0:
+            before = len(os.listdir("/proc/self/task"))
+            ok = t.parallel_sum(10000) == sum(i * i for i in range(10000))
+            after = len(os.listdir("/proc/self/task"))
+            print(ok, before, after, t.pool_size(), flush=True)
+            # A worker abort in the child still reaches the calling thread, and the pool goes on.
+            try:
+                t.parallel_abort(1000, 500)
+            except BaseException as e:
+                print(str(e), flush=True)
+            print(t.parallel_sum(100) == sum(i * i for i in range(100)), flush=True)
+            os._exit(0)
+        _, status = os.waitpid(pid, 0)
+        assert os.waitstatus_to_exitcode(status) == 0
+        assert t.build_pool(2) == "the global thread pool has already been initialized"
+    """)
+    lines = result.stdout.splitlines()
+    assert lines[0] == "True 1 3 3"  # one thread after the fork, two workers started again
+    assert lines[1:] == ["worker 500 failed", "True"]
+
+
+def test_a_pool_first_built_in_a_forked_child_has_its_workers():
+    # The parent's pool started oneTBB workers, which the child does not have.
+    result = run_python("""
+        import os
+        import vorantis._vorantis as v
+        import _vorantis_testext as t
+        v.set_thread_count(4)
+        pid = os.fork()
+        if pid == 0:
+            assert t.build_pool(3) is None
+            started = len(os.listdir("/proc/self/task"))
+            ok = t.parallel_sum(10000) == sum(i * i for i in range(10000))
+            print(ok, started, t.pool_size(), flush=True)
+            os._exit(0)
+        _, status = os.waitpid(pid, 0)
+        assert os.waitstatus_to_exitcode(status) == 0
+    """)
+    assert result.stdout.split() == ["True", "3", "3"]
+
+
 def test_parallel_work_runs_in_a_forked_child():
     run_python("""
         import os

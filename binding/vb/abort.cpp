@@ -62,7 +62,7 @@ void abort(std::string_view message, std::source_location where) {
 }
 
 void abort_on_error(const Error& error, std::source_location where) {
-  abort("an operation that had to succeed failed: " + debug_quoted(error.message), where);
+  abort(std::string(kMustSucceedLead) + ": " + debug_quoted(error.message), where);
 }
 
 }  // namespace vb

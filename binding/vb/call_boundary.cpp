@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace vb {
@@ -56,33 +57,71 @@ void set_internal_error(const std::string& message) noexcept {
   Py_DECREF(text);
 }
 
+namespace {
+
+// The abort message for the exception being handled. Anything that is not already an internal
+// abort is reported as one here, so that it too leaves a report on standard error.
+std::string abort_message_of_current_exception() {
+  try {
+    throw;
+  } catch (const Abort& abort) {
+    return abort.message;
+  } catch (const std::exception& e) {
+    try {
+      vb::abort(std::string("unexpected C++ exception: ") + e.what());
+    } catch (const Abort& abort) {
+      return abort.message;
+    }
+  } catch (...) {
+    try {
+      vb::abort("unexpected C++ exception of unknown type");
+    } catch (const Abort& abort) {
+      return abort.message;
+    }
+  }
+  return "unexpected C++ exception";
+}
+
+}  // namespace
+
 void translate_current_exception() noexcept {
   try {
     throw;
   } catch (const PythonErrorSet&) {
     if (!PyErr_Occurred())
       PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-  } catch (const Abort& abort) {
-    set_internal_error(abort.message);
+    return;
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    try {
-      vb::abort(std::string("unexpected C++ exception: ") + e.what());
-    } catch (const Abort& abort) {
-      set_internal_error(abort.message);
-    } catch (...) {
-      Py_FatalError("vorantis: an abort failed while it was being reported");
-    }
+    return;
   } catch (...) {
-    try {
-      vb::abort("unexpected C++ exception of unknown type");
-    } catch (const Abort& abort) {
-      set_internal_error(abort.message);
-    } catch (...) {
-      Py_FatalError("vorantis: an abort failed while it was being reported");
-    }
   }
+  try {
+    set_internal_error(abort_message_of_current_exception());
+  } catch (...) {
+    Py_FatalError("vorantis: an abort failed while it was being reported");
+  }
+}
+
+void write_unraisable_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PythonErrorSet&) {
+    if (PyErr_Occurred()) PyErr_WriteUnraisable(nullptr);
+    return;
+  } catch (...) {
+  }
+  std::string message;
+  try {
+    message = abort_message_of_current_exception();
+  } catch (...) {
+    Py_FatalError("vorantis: an abort failed while it was being reported");
+  }
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  set_internal_error(message);
+  PyErr_WriteUnraisable(nullptr);
+  PyErr_Restore(type, value, traceback);
 }
 
 }  // namespace vb

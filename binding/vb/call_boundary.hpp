@@ -29,6 +29,10 @@ void set_internal_error(const std::string& message) noexcept;
 // Turns an exception caught at the boundary into the pending Python error.
 void translate_current_exception() noexcept;
 
+// For code that must not raise (deallocators): reports the exception being handled through
+// sys.unraisablehook as the internal-error exception, keeping the caller's pending error.
+void write_unraisable_current_exception() noexcept;
+
 template <class Body>
 PyObject* call_boundary(Body&& body) noexcept {
   GilMark mark;

@@ -114,6 +114,11 @@ PyTypeObject* type_with_attributes(ClassDef& def) {
       value = attribute.make();
     } catch (const PythonErrorSet&) {
       value = nullptr;
+    } catch (...) {
+      // An abort while making a member: this thread must not stay marked as filling, or every
+      // later request from it would get the class without its attributes.
+      leave_filling(def, false);
+      throw;
     }
     if (value == nullptr) {
       leave_filling(def, false);

@@ -36,11 +36,15 @@ int64_t int64_from_py(PyObject* value) {
   return out;
 }
 
+// The range of a 32-bit C long, refused with CPython's text for that conversion whatever the
+// size of the value (also beyond 64 bits).
 int32_t int32_from_py(PyObject* value) {
-  int64_t wide = int64_from_py(value);
-  if (wide < INT32_MIN || wide > INT32_MAX) {
-    PyErr_SetString(PyExc_OverflowError, wide < 0 ? "Python int too large to convert to C long"
-                                                  : "Python int too large to convert to C long");
+  Ref index = PyLong_Check(value) ? Ref::borrow(value) : checked(PyNumber_Index(value));
+  int overflow = 0;
+  const long long wide = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+  if (wide == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+  if (overflow != 0 || wide < INT32_MIN || wide > INT32_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
     throw PythonErrorSet{};
   }
   return static_cast<int32_t>(wide);

@@ -162,6 +162,13 @@ inline PyObject* to_py(Ref&& value) {
   return value.release();
 }
 
+// A raw result of a binding-level body: a new reference, or null with an error pending. Without
+// this overload the pointer would quietly convert to bool (True) and leak the object.
+inline PyObject* to_py(PyObject* value) {
+  if (value == nullptr) throw_pending();
+  return value;
+}
+
 template <class T>
   requires is_bound_v<T>
 PyObject* to_py(T&& value) {

@@ -175,13 +175,8 @@ void dealloc(PyObject* object) noexcept {
   Instance<T>* instance = instance_of<T>(object);
   try {
     if constexpr (requires { instance->record.release(); }) instance->record.release();
-  } catch (const Abort& abort) {
-    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    set_internal_error(abort.message);
-    PyErr_WriteUnraisable(nullptr);
-    PyErr_Restore(type, value, traceback);
   } catch (...) {
+    write_unraisable_current_exception();
   }
   instance->record.~T();
   PyTypeObject* type = Py_TYPE(object);

@@ -54,7 +54,7 @@ void ModuleBuilder::alias_and_attach(PyObject* parent, const char* alias_stateme
   if (result == nullptr) {
     PyErr_PrintEx(0);
     PyObject* flushed = PyRun_String("import sys; sys.stderr.flush()", Py_file_input, globals, globals);
-    if (flushed == nullptr) abort_python_api();
+    if (flushed == nullptr) abort_on_python_error();
     Py_DECREF(flushed);
     abort(alias_statement);
   }

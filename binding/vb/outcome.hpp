@@ -92,6 +92,10 @@ inline void expect(bool condition, std::string_view message,
   if (!condition) abort(message, where);
 }
 
+// The lead of the message of an abort for an operation that had to succeed but failed; the
+// error's debug form follows after ": ".
+inline constexpr std::string_view kMustSucceedLead = "an operation that had to succeed failed";
+
 // The abort for an operation that had to succeed but returned an error value.
 [[noreturn]] void abort_on_error(const Error& error,
                                  std::source_location where = std::source_location::current());

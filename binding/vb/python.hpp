@@ -77,6 +77,10 @@ PyObject* internal_error_class();
 // A CPython call that had to succeed failed: print the pending error and abort.
 [[noreturn]] void abort_python_api(std::source_location where = std::source_location::current());
 
+// A Python statement that had to succeed raised: abort with the lead text of such aborts and the
+// repr of the pending exception (which is cleared).
+[[noreturn]] void abort_on_python_error(std::source_location where = std::source_location::current());
+
 // `__qualname__` of an object's type, or "<failed to extract type name>".
 std::string type_qualname(PyObject* object);
 

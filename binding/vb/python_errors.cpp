@@ -70,6 +70,24 @@ void abort_python_api(std::source_location where) {
   abort("Python API call failed", where);
 }
 
+void abort_on_python_error(std::source_location where) {
+  std::string shown = "<no exception was set>";
+  if (PyErr_Occurred()) {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject* repr = value ? PyObject_Repr(value) : nullptr;
+    const char* text = repr ? PyUnicode_AsUTF8(repr) : nullptr;
+    shown = text ? text : "<exception whose repr failed>";
+    Py_XDECREF(repr);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    PyErr_Clear();
+  }
+  abort(std::string(kMustSucceedLead) + ": " + shown, where);
+}
+
 std::string type_qualname(PyObject* object) {
   PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__");
   if (name == nullptr || !PyUnicode_Check(name)) {

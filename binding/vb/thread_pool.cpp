@@ -1,5 +1,8 @@
 #include "binding/vb/thread_pool.hpp"
 
+#include "binding/vb/forked_pool.hpp"
+
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -25,7 +28,7 @@ constexpr std::size_t kDefaultStackBytes = 2u << 20;
 
 struct Pool {
   uint64_t size = 0;
-  pid_t owner = 0;  // the process that built it; a forked child runs parallel work inline
+  pid_t owner = 0;  // the process that built it; a forked child works on a pool of its own
   std::unique_ptr<tbb::global_control> parallelism;
   std::unique_ptr<tbb::global_control> stack;
   std::unique_ptr<tbb::task_arena> arena;
@@ -33,6 +36,17 @@ struct Pool {
 
 std::atomic<Pool*> g_pool{nullptr};
 std::mutex g_build_mutex;
+
+// oneTBB does not survive a fork: in a child its workers are gone (whoever started them, this
+// pool or another user of the library in the parent), so a forked child never uses it and works
+// on a plain pool of the same size instead.
+std::atomic<bool> g_in_forked_child{false};
+const bool g_fork_watch = [] {
+  pthread_atfork(nullptr, nullptr, [] { g_in_forked_child.store(true, std::memory_order_relaxed); });
+  return true;
+}();
+
+bool uses_forked_pool(const Pool& pool) { return pool.owner != getpid() || pool.arena == nullptr; }
 
 // A decimal unsigned integer: an optional leading '+' and digits only.
 std::optional<uint64_t> parse_count(const char* text) {
@@ -92,6 +106,11 @@ std::optional<std::string> build_locked(uint64_t requested, bool wait_for_worker
   auto pool = std::make_unique<Pool>();
   pool->size = resolve_size(requested, environment_inputs());
   pool->owner = getpid();
+  if (g_in_forked_child.load(std::memory_order_relaxed)) {
+    if (wait_for_workers) forked_pool(pool->size, stack_bytes());
+    g_pool.store(pool.release(), std::memory_order_release);
+    return std::nullopt;
+  }
   try {
     pool->stack = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size, stack_bytes());
     if (pool->size > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
@@ -147,8 +166,12 @@ uint64_t size() { return ensure_pool().size; }
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
   if (n == 0) return;
   Pool& pool = ensure_pool();
-  if (pool.owner != getpid() || n == 1) {
-    for (std::size_t i = 0; i < n; ++i) body(i);
+  if (n == 1) {
+    body(0);
+    return;
+  }
+  if (uses_forked_pool(pool)) {
+    run_on(forked_pool(pool.size, stack_bytes()), n, body);
     return;
   }
   std::exception_ptr first_failure;

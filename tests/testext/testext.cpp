@@ -2,7 +2,9 @@
 // classes for borrows, slots, lifetimes and aborts. Never installed.
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binding/vb/module_builder.hpp"
@@ -31,13 +33,32 @@ struct Fragile {
   }
 };
 
+// A record whose release throws a plain C++ exception instead of aborting.
+struct ThrowingRelease {
+  Counter counter{0};
+  void release() { throw std::runtime_error("release threw on purpose"); }
+};
+
 struct NoConstructor {};
+
+// Classes whose type objects cannot be set up, one per way that can fail: a member that cannot be
+// made (for a given number of requests), a member that aborts once, members that the type
+// refuses to take, and a type that CPython refuses to create.
+struct RefusedMember {};
+struct AbortingMember {};
+struct RefusedDict {};
+struct RefusedType {};
 
 }  // namespace toy
 
 VB_BIND_CLASS(toy::Counter)
 VB_BIND_CLASS(toy::Fragile)
+VB_BIND_CLASS(toy::ThrowingRelease)
 VB_BIND_CLASS(toy::NoConstructor)
+VB_BIND_CLASS(toy::RefusedMember)
+VB_BIND_CLASS(toy::AbortingMember)
+VB_BIND_CLASS(toy::RefusedDict)
+VB_BIND_CLASS(toy::RefusedType)
 
 namespace toy {
 namespace {
@@ -84,6 +105,8 @@ int64_t parallel_sum(int64_t n) {
   for (int64_t s : squares) total += s;
   return total;
 }
+std::optional<std::string> build_pool(uint64_t count) { return vb::pool::build(count); }
+uint64_t pool_size() { return vb::pool::size(); }
 void parallel_abort(int64_t n, int64_t at) {
   vb::pool::parallel_for(static_cast<std::size_t>(n), [&](std::size_t i) {
     if (static_cast<int64_t>(i) == at) vb::abort("worker " + std::to_string(i) + " failed");
@@ -129,6 +152,40 @@ std::string counter_from_lines(std::string line_1, std::string line_2, std::opti
 }
 
 Fragile fragile_new(bool abort_on_release) { return Fragile{abort_on_release}; }
+ThrowingRelease throwing_release_new() { return ThrowingRelease{}; }
+
+int64_t g_member_refusals = 0;
+bool g_member_aborts = true;
+void refuse_members(int64_t count) { g_member_refusals = count; }
+PyObject* make_refused_member() {
+  if (g_member_refusals > 0) {
+    --g_member_refusals;
+    PyErr_SetString(PyExc_ValueError, "member refused on purpose");
+    return nullptr;
+  }
+  return vb::new_object(RefusedMember{});
+}
+PyObject* make_aborting_member() {
+  if (std::exchange(g_member_aborts, false)) vb::abort("member aborted on purpose");
+  return vb::new_object(AbortingMember{});
+}
+// A type takes only a text as its `__name__`, so setting this member fails.
+PyObject* make_number() { return vb::to_py(int64_t{5}); }
+
+vb::ClassDef& broken_class(const std::string& name) {
+  if (name == "RefusedMember") return vb::class_def<RefusedMember>();
+  if (name == "AbortingMember") return vb::class_def<AbortingMember>();
+  if (name == "RefusedDict") return vb::class_def<RefusedDict>();
+  return vb::class_def<RefusedType>();
+}
+// What a registrar does with a class, on any module.
+void add_class_to(PyObject* module, std::string name) { vb::add_class_to_module(module, broken_class(name)); }
+// What object creation does: it needs the type object and cannot fail softly.
+void make_object_of(std::string name) {
+  if (name == "RefusedMember") vb::Ref::steal(vb::new_object(RefusedMember{}));
+  if (name == "RefusedDict") vb::Ref::steal(vb::new_object(RefusedDict{}));
+  if (name == "RefusedType") vb::Ref::steal(vb::new_object(RefusedType{}));
+}
 
 }  // namespace
 }  // namespace toy
@@ -165,8 +222,48 @@ vb::ClassDef& vb::class_def<toy::Fragile>() {
 }
 
 template <>
+vb::ClassDef& vb::class_def<toy::ThrowingRelease>() {
+  static vb::ClassDef& def =
+      vb::ClassBuilder<toy::ThrowingRelease>("ThrowingRelease").constructor<&toy::throwing_release_new>({}).done();
+  return def;
+}
+
+template <>
 vb::ClassDef& vb::class_def<toy::NoConstructor>() {
   static vb::ClassDef& def = vb::ClassBuilder<toy::NoConstructor>("NoConstructor").subclassable().done();
+  return def;
+}
+
+template <>
+vb::ClassDef& vb::class_def<toy::RefusedMember>() {
+  static vb::ClassDef& def =
+      vb::ClassBuilder<toy::RefusedMember>("RefusedMember").class_attribute("Member", &toy::make_refused_member).done();
+  return def;
+}
+
+template <>
+vb::ClassDef& vb::class_def<toy::AbortingMember>() {
+  static vb::ClassDef& def =
+      vb::ClassBuilder<toy::AbortingMember>("AbortingMember").class_attribute("Member", &toy::make_aborting_member).done();
+  return def;
+}
+
+template <>
+vb::ClassDef& vb::class_def<toy::RefusedDict>() {
+  static vb::ClassDef& def = vb::ClassBuilder<toy::RefusedDict>("RefusedDict")
+                                 .class_attribute("First", &toy::make_number)
+                                 .class_attribute("__name__", &toy::make_number)
+                                 .done();
+  return def;
+}
+
+template <>
+vb::ClassDef& vb::class_def<toy::RefusedType>() {
+  static vb::ClassDef& def = [] () -> vb::ClassDef& {
+    vb::ClassDef& made = vb::ClassBuilder<toy::RefusedType>("RefusedType").done();
+    made.slots.push_back({12345, nullptr});  // CPython knows no such slot and refuses the type
+    return made;
+  }();
   return def;
 }
 
@@ -200,8 +297,14 @@ PyMODINIT_FUNC PyInit__vorantis_testext(void) {
         .function<&resolve_pool_size>("resolve_pool_size", {{"requested"}, {"threads"}, {"cpus"}, {"processors"}})
         .function<&parallel_sum>("parallel_sum", {{"n"}})
         .function<&parallel_abort>("parallel_abort", {{"n"}, {"at"}})
+        .function<&build_pool>("build_pool", {{"count"}})
+        .function<&pool_size>("pool_size")
+        .function<&refuse_members>("refuse_members", {{"count"}})
+        .function<&add_class_to>("add_class_to", {{"module"}, {"name"}})
+        .function<&make_object_of>("make_object_of", {{"name"}})
         .add_class<Counter>()
         .add_class<Fragile>()
+        .add_class<ThrowingRelease>()
         .add_class<NoConstructor>();
     return module.release();
   });

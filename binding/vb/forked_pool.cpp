@@ -1,0 +1,169 @@
+#include "binding/vb/forked_pool.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binding/vb/outcome.hpp"
+
+namespace vb::pool {
+namespace {
+
+// Set on the pool's workers for good and on the calling thread while it takes part in a job, so
+// a parallel operation started from inside a body runs inline instead of waiting on itself.
+thread_local bool t_in_body = false;
+
+struct InBody {
+  bool previous = std::exchange(t_in_body, true);
+  ~InBody() { t_in_body = previous; }
+};
+
+struct Job {
+  std::size_t n = 0;
+  const std::function<void(std::size_t)>* body = nullptr;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+
+  void drain() {
+    while (!stopped.load(std::memory_order_acquire)) {
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= n) return;
+      try {
+        (*body)(i);
+      } catch (...) {
+        std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+        stopped.store(true, std::memory_order_release);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+class ForkedPool {
+ public:
+  pid_t owner = getpid();
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable finished;
+  uint64_t generation = 0;
+  std::size_t busy = 0;
+  Job* job = nullptr;
+  bool stopping = false;
+  std::mutex run_mutex;  // one job at a time; a second caller runs inline
+  std::vector<pthread_t> threads;
+
+  static void* worker_main(void* self) {
+    t_in_body = true;
+    static_cast<ForkedPool*>(self)->work();
+    return nullptr;
+  }
+
+  void work() {
+    uint64_t seen = 0;
+    for (;;) {
+      Job* current = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping || generation != seen; });
+        if (stopping) return;
+        seen = generation;
+        current = job;
+        if (current == nullptr) continue;  // woke after that job had already been finished
+        ++busy;
+      }
+      current->drain();
+      std::lock_guard lock(mutex);
+      if (--busy == 0) finished.notify_all();
+    }
+  }
+
+  void stop_and_join() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    threads.clear();
+  }
+
+  // Starts `count` workers; false (with none left running) when one cannot be started.
+  bool start(uint64_t count, std::size_t stack_bytes, int& error) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stack_bytes);  // a refused size keeps the default
+    // Workers never handle signals: those stay with the interpreter's threads.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    error = 0;
+    for (uint64_t i = 0; i < count && error == 0; ++i) {
+      pthread_t thread;
+      error = pthread_create(&thread, &attributes, &ForkedPool::worker_main, this);
+      if (error == 0) threads.push_back(thread);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (error == 0) return true;
+    stop_and_join();
+    return false;
+  }
+};
+
+ForkedPool& forked_pool(uint64_t size, std::size_t stack_bytes) {
+  // Parallel operations run with the interpreter lock held, so only one thread of a process
+  // builds; a pool inherited from the parent (by a second fork) belongs to another process.
+  static std::atomic<ForkedPool*> current{nullptr};
+  ForkedPool* pool = current.load(std::memory_order_acquire);
+  if (pool != nullptr && pool->owner == getpid()) return *pool;
+  auto* fresh = new ForkedPool;  // kept for the life of the process
+  int error = 0;
+  if (!fresh->start(size > 0 ? size - 1 : 0, stack_bytes, error)) {
+    delete fresh;
+    vb::abort("could not start " + std::to_string(size - 1) + " worker threads: " + std::strerror(error));
+  }
+  current.store(fresh, std::memory_order_release);
+  return *fresh;
+}
+
+void run_on(ForkedPool& pool, std::size_t n, const std::function<void(std::size_t)>& body) {
+  if (t_in_body || pool.threads.empty() || !pool.run_mutex.try_lock()) {
+    for (std::size_t i = 0; i < n; ++i) body(i);
+    return;
+  }
+  std::lock_guard run_lock(pool.run_mutex, std::adopt_lock);
+  Job job;
+  job.n = n;
+  job.body = &body;
+  {
+    std::lock_guard lock(pool.mutex);
+    pool.job = &job;
+    ++pool.generation;
+  }
+  pool.wake.notify_all();
+  {
+    InBody in_body;
+    job.drain();
+  }
+  {
+    std::unique_lock lock(pool.mutex);
+    pool.finished.wait(lock, [&] { return pool.busy == 0; });
+    pool.job = nullptr;
+  }
+  if (job.failure) std::rethrow_exception(job.failure);
+}
+
+}  // namespace vb::pool
