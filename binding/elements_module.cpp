@@ -1,6 +1,7 @@
 // The `elements` submodule: states, element sets, vectors and the small records.
 #include "binding/elements_classes.hpp"
 #include "binding/enums_classes.hpp"
+#include "binding/member_access.hpp"
 #include "binding/registrars.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
@@ -11,25 +12,6 @@
 
 namespace vorantis::binding {
 namespace {
-
-// Plain field access: a getter returns a copy of the field, a setter replaces that one field.
-template <class M>
-struct MemberOf;
-template <class C, class V>
-struct MemberOf<V C::*> {
-  using Class = C;
-  using Value = V;
-};
-
-template <auto M>
-typename MemberOf<decltype(M)>::Value get_member(const typename MemberOf<decltype(M)>::Class& self) {
-  return self.*M;
-}
-
-template <auto M>
-void set_member(typename MemberOf<decltype(M)>::Class& self, typename MemberOf<decltype(M)>::Value value) {
-  self.*M = value;
-}
 
 // ---- CartesianVector ------------------------------------------------------------------------
 

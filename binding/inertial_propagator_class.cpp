@@ -2,6 +2,7 @@
 #include "binding/inertial_propagator_class.hpp"
 
 #include "binding/elements_classes.hpp"
+#include "binding/member_access.hpp"
 #include "binding/propagation_classes.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
@@ -30,11 +31,6 @@ vb::Result<ForceProperties> propagator_force_properties(const InertialPropagator
   return self.tle()->force_properties;
 }
 
-CartesianState output_cartesian_state(const SGP4Output& self) { return self.cartesian_state; }
-KeplerianElements output_mean_elements(const SGP4Output& self) { return self.mean_elements; }
-KeplerianElements output_osculating_elements(const SGP4Output& self) { return self.osculating_elements; }
-GeodeticPosition output_geodetic_position(const SGP4Output& self) { return self.geodetic_position; }
-
 }  // namespace
 
 void add_propagator_classes(vb::ModuleBuilder& module) {
@@ -59,11 +55,12 @@ vb::ClassDef& vb::class_def<vorantis::InertialPropagator>() {
 template <>
 vb::ClassDef& vb::class_def<vorantis::SGP4Output>() {
   using namespace vorantis::binding;
-  static vb::ClassDef& def = vb::ClassBuilder<vorantis::SGP4Output>("SGP4Output")
-                                 .property<&output_cartesian_state>("cartesian_state")
-                                 .property<&output_mean_elements>("mean_elements")
-                                 .property<&output_osculating_elements>("osculating_elements")
-                                 .property<&output_geodetic_position>("geodetic_position")
+  using O = vorantis::SGP4Output;
+  static vb::ClassDef& def = vb::ClassBuilder<O>("SGP4Output")
+                                 .property<&get_member<&O::cartesian_state>>("cartesian_state")
+                                 .property<&get_member<&O::mean_elements>>("mean_elements")
+                                 .property<&get_member<&O::osculating_elements>>("osculating_elements")
+                                 .property<&get_member<&O::geodetic_position>>("geodetic_position")
                                  .done();
   return def;
 }

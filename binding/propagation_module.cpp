@@ -1,5 +1,6 @@
 // The `propagation` submodule: ForceProperties, the propagator classes, then the B* conversion.
 #include "binding/inertial_propagator_class.hpp"
+#include "binding/member_access.hpp"
 #include "binding/propagation_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
@@ -12,16 +13,6 @@ ForceProperties force_properties_new(double srp_coefficient, double srp_area, do
                                      double drag_area, double mass, double mean_motion_dot,
                                      double mean_motion_dot_dot) {
   return {srp_coefficient, srp_area, drag_coefficient, drag_area, mass, mean_motion_dot, mean_motion_dot_dot};
-}
-
-template <double ForceProperties::*Field>
-double get_field(const ForceProperties& self) {
-  return self.*Field;
-}
-
-template <double ForceProperties::*Field>
-void set_field(ForceProperties& self, double value) {
-  self.*Field = value;
 }
 
 }  // namespace
@@ -37,14 +28,14 @@ vb::ClassDef& vb::class_def<vorantis::ForceProperties>() {
           .constructor<&force_properties_new>({{"srp_coefficient"}, {"srp_area"}, {"drag_coefficient"},
                                                {"drag_area"}, {"mass"}, {"mean_motion_dot"},
                                                {"mean_motion_dot_dot"}})
-          .property<&get_field<&F::srp_coefficient>, &set_field<&F::srp_coefficient>>("srp_coefficient")
+          .property<&get_member<&F::srp_coefficient>, &set_member<&F::srp_coefficient>>("srp_coefficient")
           // Readable as well as writable: a value that enters srp_term should be inspectable.
-          .property<&get_field<&F::srp_area>, &set_field<&F::srp_area>>("srp_area")
-          .property<&get_field<&F::drag_coefficient>, &set_field<&F::drag_coefficient>>("drag_coefficient")
-          .property<&get_field<&F::drag_area>, &set_field<&F::drag_area>>("drag_area")
-          .property<&get_field<&F::mass>, &set_field<&F::mass>>("mass")
-          .property<&get_field<&F::mean_motion_dot>, &set_field<&F::mean_motion_dot>>("mean_motion_dot")
-          .property<&get_field<&F::mean_motion_dot_dot>, &set_field<&F::mean_motion_dot_dot>>("mean_motion_dot_dot")
+          .property<&get_member<&F::srp_area>, &set_member<&F::srp_area>>("srp_area")
+          .property<&get_member<&F::drag_coefficient>, &set_member<&F::drag_coefficient>>("drag_coefficient")
+          .property<&get_member<&F::drag_area>, &set_member<&F::drag_area>>("drag_area")
+          .property<&get_member<&F::mass>, &set_member<&F::mass>>("mass")
+          .property<&get_member<&F::mean_motion_dot>, &set_member<&F::mean_motion_dot>>("mean_motion_dot")
+          .property<&get_member<&F::mean_motion_dot_dot>, &set_member<&F::mean_motion_dot_dot>>("mean_motion_dot_dot")
           .property<&force_srp_term>("srp_term")
           .property<&force_drag_term>("drag_term")
           .property<&force_b_star>("b_star")

@@ -1,6 +1,7 @@
 // The Python class Satellite.
 #include "binding/bodies_classes.hpp"
 #include "binding/elements_classes.hpp"
+#include "binding/member_access.hpp"
 #include "binding/propagation_classes.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
@@ -33,17 +34,9 @@ vb::Result<std::optional<TLE>> to_tle(const Satellite& self) { return satellite_
 
 Satellite from_tle(TLE tle) { return satellite_from_tle(std::move(tle)); }
 
-std::string get_id(const Satellite& self) { return self.id; }
-void set_id(Satellite& self, std::string id) { self.id = std::move(id); }
-std::optional<std::string> get_name(const Satellite& self) { return self.name; }
-void set_name(Satellite& self, std::optional<std::string> name) { self.name = std::move(name); }
-int32_t get_norad_id(const Satellite& self) { return self.norad_id; }
-void set_norad_id(Satellite& self, int32_t norad_id) { self.norad_id = norad_id; }
-std::optional<KeplerianState> get_keplerian_state(const Satellite& self) { return self.keplerian_state; }
 vb::Result<void> set_keplerian_state(Satellite& self, KeplerianState state) {
   return satellite_set_keplerian_state(self, state);
 }
-ForceProperties get_force_properties(const Satellite& self) { return self.force_properties; }
 void set_force_properties(Satellite& self, ForceProperties properties) {
   satellite_set_force_properties(self, properties);
 }
@@ -59,8 +52,9 @@ std::optional<GeodeticPosition> get_geodetic_position(const Satellite& self) {
 template <>
 vb::ClassDef& vb::class_def<vorantis::Satellite>() {
   using namespace vorantis::binding;
+  using S = vorantis::Satellite;
   static vb::ClassDef& def =
-      vb::ClassBuilder<vorantis::Satellite>("Satellite")
+      vb::ClassBuilder<S>("Satellite")
           .subclassable()
           .constructor<&satellite_constructor>({})
           .method<&get_state_at_epoch>("get_state_at_epoch", {{"epoch"}})
@@ -69,11 +63,11 @@ vb::ClassDef& vb::class_def<vorantis::Satellite>() {
           .method<&get_body_angles_at_epoch>("get_body_angles_at_epoch", {{"other"}, {"epoch"}})
           .method<&to_tle>("to_tle")
           .static_method<&from_tle>("from_tle", {{"tle"}})
-          .property<&get_id, &set_id>("id", "satellite_id")
-          .property<&get_name, &set_name>("name")
-          .property<&get_norad_id, &set_norad_id>("norad_id")
-          .property<&get_keplerian_state, &set_keplerian_state>("keplerian_state")
-          .property<&get_force_properties, &set_force_properties>("force_properties")
+          .property<&get_member<&S::id>, &set_member<&S::id>>("id", "satellite_id")
+          .property<&get_member<&S::name>, &set_member<&S::name>>("name")
+          .property<&get_member<&S::norad_id>, &set_member<&S::norad_id>>("norad_id")
+          .property<&get_member<&S::keplerian_state>, &set_keplerian_state>("keplerian_state")
+          .property<&get_member<&S::force_properties>, &set_force_properties>("force_properties")
           .property<&get_periapsis>("periapsis")
           .property<&get_apoapsis>("apoapsis")
           .property<&get_geodetic_position>("geodetic_position")

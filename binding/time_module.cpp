@@ -1,5 +1,6 @@
 // The `time` submodule: TimeSpan, Epoch and TimeComponents.
 #include "binding/enums_classes.hpp"
+#include "binding/member_access.hpp"
 #include "binding/registrars.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/module_builder.hpp"
@@ -59,19 +60,6 @@ PyObject* time_components_compare(const TimeComponents& components, PyObject* ot
                                : time_components_not_equal(components, right->get()));
 }
 
-int32_t get_year(const TimeComponents& c) { return c.year; }
-int32_t get_month(const TimeComponents& c) { return c.month; }
-int32_t get_day(const TimeComponents& c) { return c.day; }
-int32_t get_hour(const TimeComponents& c) { return c.hour; }
-int32_t get_minute(const TimeComponents& c) { return c.minute; }
-double get_second(const TimeComponents& c) { return c.second; }
-void set_year(TimeComponents& c, int32_t value) { c.year = value; }
-void set_month(TimeComponents& c, int32_t value) { c.month = value; }
-void set_day(TimeComponents& c, int32_t value) { c.day = value; }
-void set_hour(TimeComponents& c, int32_t value) { c.hour = value; }
-void set_minute(TimeComponents& c, int32_t value) { c.minute = value; }
-void set_second(TimeComponents& c, double value) { c.second = value; }
-
 }  // namespace
 }  // namespace vorantis::binding
 
@@ -122,15 +110,16 @@ vb::ClassDef& vb::class_def<Epoch>() {
 
 template <>
 vb::ClassDef& vb::class_def<TimeComponents>() {
+  using C = TimeComponents;
   static vb::ClassDef& def =
-      vb::ClassBuilder<TimeComponents>("TimeComponents")
+      vb::ClassBuilder<C>("TimeComponents")
           .constructor<&time_components_new>({{"year"}, {"month"}, {"day"}, {"hour"}, {"minute"}, {"second"}})
-          .property<&get_year, &set_year>("year")
-          .property<&get_month, &set_month>("month")
-          .property<&get_day, &set_day>("day")
-          .property<&get_hour, &set_hour>("hour")
-          .property<&get_minute, &set_minute>("minute")
-          .property<&get_second, &set_second>("second")
+          .property<&get_member<&C::year>, &set_member<&C::year>>("year")
+          .property<&get_member<&C::month>, &set_member<&C::month>>("month")
+          .property<&get_member<&C::day>, &set_member<&C::day>>("day")
+          .property<&get_member<&C::hour>, &set_member<&C::hour>>("hour")
+          .property<&get_member<&C::minute>, &set_member<&C::minute>>("minute")
+          .property<&get_member<&C::second>, &set_member<&C::second>>("second")
           .method<&time_components_to_iso>("to_iso")
           .static_method<&time_components_from_iso_argument>("from_iso", {{"iso"}})
           .str<&time_components_to_iso>()

@@ -26,6 +26,54 @@ def run_python(code, env=None, check=True):
     return result
 
 
+# ---- helpers that several test files import -------------------------------------------------
+
+DATA = Path(__file__).resolve().parent / "data"
+
+
+def is_internal_abort(error):
+    """Whether `error` is the internal-error exception: a BaseException that is not an Exception."""
+    return isinstance(error, BaseException) and not isinstance(error, Exception)
+
+
+def utc(ds50):
+    from vorantis._vorantis.enums import TimeSystem
+    from vorantis._vorantis.time import Epoch
+    return Epoch.from_days_since_1950(ds50, TimeSystem.UTC)
+
+
+def vectors(state):
+    """Position and velocity of a CartesianState as two numpy arrays."""
+    import numpy as np
+    p, v = state.position, state.velocity
+    return np.array([p.x, p.y, p.z]), np.array([v.x, v.y, v.z])
+
+
+def checksum(line):
+    return sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10
+
+
+def with_checksum(line):
+    """The line cut or padded to 68 columns, with its checksum recomputed."""
+    body = line[:68].ljust(68)
+    return body + str(checksum(body))
+
+
+def verification_sets():
+    """(line 1, line 2) of every case of the public SGP4 verification file, cut to 69 columns
+    (it carries start/stop/step times after them) with the checksums it gets wrong recomputed."""
+    import sgp4
+    path = Path(os.path.dirname(sgp4.__file__)) / "SGP4-VER.TLE"
+    lines = [line.rstrip("\n") for line in path.open() if line[:2] in ("1 ", "2 ")]
+    return [(with_checksum(a), with_checksum(b)) for a, b in zip(lines[::2], lines[1::2])]
+
+
+def trimmed_sample_sets():
+    """(name, line 1, line 2) of the project's own real-world sample sets, trailing blanks cut."""
+    lines = [l.rstrip() for l in (DATA / "tle_samples.txt").read_text().splitlines()]
+    return [(lines[i], lines[i + 1], lines[i + 2]) for i in range(0, len(lines) - 2, 3)]
+
+
 @pytest.fixture(scope="session")
 def testext():
     try:

@@ -33,7 +33,7 @@ from vorantis._vorantis.elements import CartesianState, CartesianVector
 from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
 from vorantis._vorantis.time import Epoch
 
-from conftest import run_python
+from conftest import run_python, vectors
 
 FRAMES = [ReferenceFrame.TEME, ReferenceFrame.EFG, ReferenceFrame.ECR, ReferenceFrame.J2000]
 
@@ -57,11 +57,6 @@ def make_state(ds50, orbit, frame=ReferenceFrame.TEME, system=TimeSystem.UTC):
     position, velocity = orbit
     return CartesianState(Epoch.from_days_since_1950(ds50, system), CartesianVector(*position),
                           CartesianVector(*velocity), frame)
-
-
-def vectors(state):
-    p, v = state.position, state.velocity
-    return np.array([p.x, p.y, p.z]), np.array([v.x, v.y, v.z])
 
 
 @pytest.fixture(scope="module")

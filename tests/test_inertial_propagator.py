@@ -2,7 +2,6 @@
 what happens when libsaal refuses to register or remove its set."""
 import gc
 import math
-from pathlib import Path
 
 import pytest
 from sgp4.api import WGS72, Satrec
@@ -13,25 +12,12 @@ from vorantis._vorantis.enums import KeplerianType, ReferenceFrame, TimeSystem
 from vorantis._vorantis.propagation import InertialPropagator
 from vorantis._vorantis.time import Epoch
 
-DATA = Path(__file__).resolve().parent / "data"
+from conftest import is_internal_abort, trimmed_sample_sets, utc
+
 EARTH_RADIUS = 6378.135  # WGS-72, the radius SGP4 measures its mean semi-major axis in
 
-
-def sample_sets():
-    lines = [l.rstrip() for l in (DATA / "tle_samples.txt").read_text().splitlines()]
-    return [(lines[i], lines[i + 1], lines[i + 2]) for i in range(0, len(lines) - 2, 3)]
-
-
-SETS = sample_sets()
+SETS = trimmed_sample_sets()
 ISS = SETS[0]
-
-
-def utc(ds50):
-    return Epoch.from_days_since_1950(ds50, TimeSystem.UTC)
-
-
-def is_internal_abort(error):
-    return isinstance(error, BaseException) and not isinstance(error, Exception)
 
 
 def counts(saal):

@@ -15,6 +15,8 @@ from vorantis._vorantis.elements import (CartesianState, CartesianVector, Equino
 from vorantis._vorantis.enums import KeplerianType, ReferenceFrame, TimeSystem
 from vorantis._vorantis.time import Epoch
 
+from conftest import vectors
+
 MU = 398600.8  # km^3/s^2, WGS-72: the constant of the two-body conversions and of the verification output
 MINUTES_PER_DAY = 1440.0
 EPOCH = Epoch.from_days_since_1950(27033.5, TimeSystem.UTC)
@@ -36,11 +38,6 @@ ORBITS = [
 
 def elements_tuple(k):
     return (k.semi_major_axis, k.eccentricity, k.inclination, k.raan, k.argument_of_perigee, k.mean_anomaly)
-
-
-def vectors(state):
-    p, v = state.position, state.velocity
-    return np.array([p.x, p.y, p.z]), np.array([v.x, v.y, v.z])
 
 
 def keplerian_state(orbit, frame=ReferenceFrame.TEME, kind=KeplerianType.Osculating):

@@ -12,21 +12,12 @@ from vorantis._vorantis.enums import KeplerianType, ReferenceFrame, TimeSystem
 from vorantis._vorantis.propagation import ForceProperties, InertialPropagator
 from vorantis._vorantis.time import Epoch
 
-DATA = Path(__file__).resolve().parent / "data"
+from conftest import trimmed_sample_sets, utc
+
 JD_OF_DS50_ZERO = 2433281.5
 
-
-def sample_sets():
-    lines = [l.rstrip() for l in (DATA / "tle_samples.txt").read_text().splitlines()]
-    return [(lines[i], lines[i + 1], lines[i + 2]) for i in range(0, len(lines) - 2, 3)]
-
-
-SETS = sample_sets()
+SETS = trimmed_sample_sets()
 ISS = SETS[0]
-
-
-def utc(ds50):
-    return Epoch.from_days_since_1950(ds50, TimeSystem.UTC)
 
 
 def sgp4_state(line_1, line_2, tsince_minutes):

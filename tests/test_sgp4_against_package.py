@@ -12,9 +12,7 @@ from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import TimeSystem
 from vorantis._vorantis.time import Epoch
 
-
-def checksum(line):
-    return sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68]) % 10
+from conftest import checksum
 
 
 def exponent_field(value):

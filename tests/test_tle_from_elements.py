@@ -10,6 +10,8 @@ import vorantis._vorantis as root
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import KeplerianType, ReferenceFrame
 
+from conftest import is_internal_abort
+
 Satellite = getattr(getattr(root, "bodies", None), "Satellite", None)
 KeplerianState = getattr(root.elements, "KeplerianState", None)
 KeplerianElements = getattr(root.elements, "KeplerianElements", None)
@@ -26,10 +28,6 @@ KE = 60.0 / math.sqrt(EARTH_RADIUS ** 3 / MU)
 
 def mean_motion_rev_per_day(a):
     return KE * (a / EARTH_RADIUS) ** -1.5 * 1440.0 / (2.0 * math.pi)
-
-
-def is_internal_abort(error):
-    return isinstance(error, BaseException) and not isinstance(error, Exception)
 
 
 def satellite_from_iss(force=None):

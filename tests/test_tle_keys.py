@@ -10,12 +10,10 @@ from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import SAALKeyMode
 from vorantis._vorantis.saal import get_key_mode, set_key_mode
 
+from conftest import is_internal_abort
+
 ISS_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927"
 ISS_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"
-
-
-def is_internal_abort(error):
-    return isinstance(error, BaseException) and not isinstance(error, Exception)
 
 
 @pytest.fixture

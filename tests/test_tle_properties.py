@@ -1,16 +1,16 @@
 """Every property of a TLE read from lines, against the `sgp4` package's reading of the same lines
 and against a two-body state computed here from its elements."""
 import math
-import os
 import re
 from pathlib import Path
 
 import pytest
-import sgp4
 from sgp4.api import WGS72, Satrec
 
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import Classification, KeplerianType, ReferenceFrame, TimeSystem
+
+from conftest import verification_sets
 
 DATA = Path(__file__).resolve().parent / "data"
 
@@ -23,21 +23,10 @@ JD_1950_DAY_0 = 2433281.5
 UUID_V4 = r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"
 
 
-def checksum(line):
-    return sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10
-
-
-def with_checksum(line):
-    body = line[:68].ljust(68)
-    return body + str(checksum(body))
-
-
 def all_sets():
     """The public verification sets (cut to 69 columns, checksums recomputed) and the project's
     real-world samples."""
-    path = Path(os.path.dirname(sgp4.__file__)) / "SGP4-VER.TLE"
-    lines = [line.rstrip("\n") for line in path.open() if line[:2] in ("1 ", "2 ")]
-    sets = [(with_checksum(a), with_checksum(b)) for a, b in zip(lines[::2], lines[1::2])]
+    sets = verification_sets()
     samples = (DATA / "tle_samples.txt").read_text().splitlines()
     sets += [(samples[i + 1], samples[i + 2]) for i in range(0, len(samples), 3)]
     return sets

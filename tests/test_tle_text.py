@@ -1,31 +1,21 @@
 """TLE text in and out: lines that are refused and why, names from name lines, Alpha-5 numbers,
 element-set types and classifications, and lines printed back byte for byte for public sets."""
 import ctypes
-import os
 import re
 from pathlib import Path
 
 import pytest
-import sgp4
 from sgp4.api import WGS72, Satrec
 
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import Classification, KeplerianType
 
+from conftest import is_internal_abort, verification_sets, with_checksum
+
 DATA = Path(__file__).resolve().parent / "data"
 
 ISS_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927"
 ISS_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"
-
-
-def checksum(line):
-    return sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10
-
-
-def with_checksum(line):
-    """The line cut or padded to 68 columns, with its checksum recomputed."""
-    body = line[:68].ljust(68)
-    return body + str(checksum(body))
 
 
 def put(line, column, text):
@@ -34,22 +24,10 @@ def put(line, column, text):
     return with_checksum(line[:i] + text + line[i + len(text):])
 
 
-def verification_sets():
-    """(line 1, line 2) of every case of the public SGP4 verification file, cut to 69 columns
-    (it carries start/stop/step times after them) with the checksums it gets wrong recomputed."""
-    path = Path(os.path.dirname(sgp4.__file__)) / "SGP4-VER.TLE"
-    lines = [line.rstrip("\n") for line in path.open() if line[:2] in ("1 ", "2 ")]
-    return [(with_checksum(a), with_checksum(b)) for a, b in zip(lines[::2], lines[1::2])]
-
-
 def sample_sets():
     """(name, line 1, line 2) of the project's own real-world sample sets."""
     lines = (DATA / "tle_samples.txt").read_text().splitlines()
     return [tuple(lines[i:i + 3]) for i in range(0, len(lines), 3)]
-
-
-def is_internal_abort(error):
-    return isinstance(error, BaseException) and not isinstance(error, Exception)
 
 
 def libsaal_refusal(saal_lib, line_1, line_2):

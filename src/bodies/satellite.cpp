@@ -8,7 +8,7 @@
 #include "src/elements/keplerian_conversions.hpp"
 #include "src/elements/uuid_v4.hpp"
 #include "src/elements/vector_geometry.hpp"
-#include "src/saal/get_set_string/saal_text.hpp"
+#include "src/saal/astro_func_interface/jpl_ephemeris.hpp"
 
 namespace vorantis {
 namespace {
@@ -137,9 +137,11 @@ vb::Result<std::optional<BoreToBodyAngles>> satellite_body_angles(const Satellit
   if (!own) return std::optional<BoreToBodyAngles>();
   auto target = satellite_state_at(other, epoch);
   if (!target) return std::optional<BoreToBodyAngles>();
-  double sun[3] = {0, 0, 0}, moon[3] = {0, 0, 0};
   // Without usable Sun and Moon positions the angles would be measured to the Earth's centre.
-  if (JplCompSunMoonPos(epoch.days_since_1950, sun, moon) != 0) return vb::value_error(saal_last_error_text());
+  vb::Result<SunAndMoon> bodies = jpl_sun_and_moon(epoch.days_since_1950);
+  if (!bodies.ok()) return vb::value_error(std::move(bodies).error().message);
+  const std::array<double, 3>& sun = bodies.value().sun;
+  const std::array<double, 3>& moon = bodies.value().moon;
   const auto p = as_array(own->position);
   const auto t = as_array(target->position);
   const std::array<double, 3> sight{t[0] - p[0], t[1] - p[1], t[2] - p[2]};
@@ -163,9 +165,9 @@ std::optional<GeodeticPosition> satellite_geodetic_position(const Satellite& sat
   if (!satellite.keplerian_state) return std::nullopt;
   const CartesianState teme =
       cartesian_state_to_frame(keplerian_state_to_cartesian(*satellite.keplerian_state), ReferenceFrame::TEME);
-  double position[3] = {teme.position.x, teme.position.y, teme.position.z};
-  double llh[3] = {0, 0, 0};
-  XYZToLLHTime(satellite.keplerian_state->epoch.days_since_1950, position, llh);
+  const std::array<double, 3> position = as_array(teme.position);
+  std::array<double, 3> llh{};
+  XYZToLLHTime(satellite.keplerian_state->epoch.days_since_1950, position.data(), llh.data());
   return GeodeticPosition{llh[0], llh[1], llh[2]};
 }
 

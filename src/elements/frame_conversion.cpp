@@ -74,16 +74,15 @@ CartesianState cartesian_state_to_frame(const CartesianState& state, ReferenceFr
   vb::expect(from < 4 && to < 4, "reference frame code outside TEME, EFG, ECR, J2000");
   const Chain& chain = kChains[from][to];
   const double t = state.epoch.days_since_1950;
-  Motion current{{state.position.x, state.position.y, state.position.z},
-                 {state.velocity.x, state.velocity.y, state.velocity.z}};
+  Motion current{as_array(state.position), as_array(state.velocity)};
   for (int i = 0; i < chain.length; ++i) {
     Motion next;  // zero-filled: an output libsaal leaves untouched reads as zeros, never stale data
     chain.steps[static_cast<std::size_t>(i)](t, current, next);
     current = next;
   }
   CartesianState out = state;
-  out.position = {current.position[0], current.position[1], current.position[2]};
-  out.velocity = {current.velocity[0], current.velocity[1], current.velocity[2]};
+  out.position = as_vector(current.position);
+  out.velocity = as_vector(current.velocity);
   out.frame = target;
   return out;
 }

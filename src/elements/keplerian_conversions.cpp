@@ -36,8 +36,8 @@ KeplerianElements keplerian_osculating_to_mean(const KeplerianElements& elements
 }
 
 KeplerianState cartesian_state_to_keplerian(const CartesianState& state) {
-  const std::array<double, 3> position{state.position.x, state.position.y, state.position.z};
-  const std::array<double, 3> velocity{state.velocity.x, state.velocity.y, state.velocity.z};
+  const std::array<double, 3> position = as_array(state.position);
+  const std::array<double, 3> velocity = as_array(state.velocity);
   SaalKeplerianArray kep;
   PosVelToKep(position.data(), velocity.data(), kep.data());
   return KeplerianState{from_saal_keplerian_array(kep), state.epoch, KeplerianType::Osculating, state.frame};
@@ -47,8 +47,7 @@ CartesianState keplerian_state_to_cartesian(const KeplerianState& state) {
   const SaalKeplerianArray kep = to_saal_keplerian_array(state.elements);
   std::array<double, 3> position{}, velocity{};
   KepToPosVel(kep.data(), position.data(), velocity.data());
-  return CartesianState{{position[0], position[1], position[2]}, {velocity[0], velocity[1], velocity[2]},
-                        state.epoch, state.frame};
+  return CartesianState{as_vector(position), as_vector(velocity), state.epoch, state.frame};
 }
 
 KeplerianState keplerian_state_to_frame(const KeplerianState& state, ReferenceFrame frame) {

@@ -29,11 +29,16 @@ inline SaalKeplerianArray to_saal_keplerian_array(const KeplerianElements& e) {
   return array;
 }
 
-inline KeplerianElements from_saal_keplerian_array(const SaalKeplerianArray& array) {
+// Six slots in libsaal's order from `first` on, also where they sit inside a larger output array.
+inline KeplerianElements from_saal_keplerian_slots(const double* first) {
   using A = SaalKeplerianArray;
-  const auto& s = array.slots;
+  const double* s = first;
   return KeplerianElements{s[A::kSemiMajorAxis], s[A::kEccentricity],      s[A::kInclination],
                            s[A::kRaan],          s[A::kArgumentOfPerigee], s[A::kMeanAnomaly]};
+}
+
+inline KeplerianElements from_saal_keplerian_array(const SaalKeplerianArray& array) {
+  return from_saal_keplerian_slots(array.data());
 }
 
 }  // namespace vorantis

@@ -6,9 +6,10 @@
 #include "saal/Tle.h"
 #include "src/elements/tle_saal_array.hpp"
 #include "src/elements/uuid_v4.hpp"
+#include "src/exceptions/saal_error.hpp"
 #include "src/propagation/force_properties_terms.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
-#include "src/time/text_argument.hpp"
+#include "src/saal/get_set_string/text_argument.hpp"
 
 namespace vorantis {
 namespace {
@@ -79,7 +80,7 @@ vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2
   {
     SaalTextBuffer first(line_1), second(line_2);
     if (TleLinesToArray(first.c_str(), second.c_str(), xa.data(), fields.data()) != 0)
-      return vb::value_error(saal_last_error_text());
+      return value_error_from_last_error();
   }
 
   const std::string text = saal_string_to_string(fields);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "saal/Tle.h"
+#include "src/exceptions/saal_error.hpp"
 #include "src/elements/keplerian_conversions.hpp"
 #include "src/propagation/force_properties_terms.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
@@ -73,7 +74,7 @@ vb::Result<void> tle_add_to_saal(TLE& tle) {
   const TleNumberArray xa = tle_number_array(tle);
   const SaalTextBuffer text(tle_text_fields(tle));
   const int64_t key = TleAddSatFrArray(xa.data(), text.c_str());
-  if (key < 1) return vb::value_error(saal_last_error_text());
+  if (key < 1) return value_error_from_last_error();
   tle.key = key;
   return {};
 }

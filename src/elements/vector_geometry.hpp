@@ -17,9 +17,6 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 // rounding), and a NaN component gives NaN.
 double vector_angle(const std::array<double, 3>& a, const std::array<double, 3>& b);
 
-inline std::array<double, 3> as_array(const CartesianVector& v) { return {v.x, v.y, v.z}; }
-inline CartesianVector as_vector(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
-
 double vector_magnitude(const CartesianVector& v);
 double vector_distance(const CartesianVector& a, const CartesianVector& b);
 double vector_dot(const CartesianVector& a, const CartesianVector& b);

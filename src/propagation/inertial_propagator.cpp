@@ -1,9 +1,12 @@
 #include "src/propagation/inertial_propagator.hpp"
 
+#include <array>
+#include <source_location>
 #include <string>
 #include <utility>
 
 #include "saal/Sgp4Prop.h"
+#include "src/elements/saal_keplerian_array.hpp"
 #include "src/elements/tle_lines.hpp"
 #include "src/propagation/sgp4_calls.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
@@ -11,24 +14,27 @@
 namespace vorantis {
 namespace {
 
+// Where SGP4's full output holds its mean elements, in libsaal's Keplerian order.
+constexpr std::size_t kMeanElementsSlot = 15;
+
+// After a refused SGP4 call: the set's key goes back first, then the call ends with libsaal's text
+// (read before the removal could replace it), reported at the caller's line.
+[[noreturn]] void drop_and_abort(TLE& tle, std::source_location where = std::source_location::current()) {
+  std::string text = saal_last_error_text();
+  tle_drop(tle);
+  vb::abort(text, where);
+}
+
 // SGP4 removal of a set, then its key handed back whatever the removal said.
 void drop_registered(TLE& tle) {
-  if (Sgp4RemoveSat(tle.key) != 0) {
-    std::string text = saal_last_error_text();
-    tle_drop(tle);
-    vb::abort(text);
-  }
+  if (Sgp4RemoveSat(tle.key) != 0) drop_and_abort(tle);
   tle_drop(tle);
 }
 
 }  // namespace
 
 InertialPropagator InertialPropagator::from_tle(TLE tle) {
-  if (Sgp4InitSat(tle.key) != 0) {
-    std::string text = saal_last_error_text();
-    tle_drop(tle);
-    vb::abort(text);
-  }
+  if (Sgp4InitSat(tle.key) != 0) drop_and_abort(tle);
   InertialPropagator propagator;
   propagator.tle_ = std::move(tle);
   return propagator;
@@ -66,26 +72,16 @@ void InertialPropagator::release() {
 
 std::optional<CartesianState> InertialPropagator::state_at(const Epoch& epoch) const {
   if (!tle_) vb::abort(kOsculatingNotImplemented);
-  double position[3] = {0, 0, 0}, velocity[3] = {0, 0, 0};
-  if (Sgp4PropDs50UtcPosVel(tle_->key, epoch.days_since_1950, position, velocity) != 0) {
+  std::array<double, 3> position{}, velocity{};
+  if (Sgp4PropDs50UtcPosVel(tle_->key, epoch.days_since_1950, position.data(), velocity.data()) != 0) {
     (void)saal_last_error_text();
     return std::nullopt;
   }
-  return CartesianState{{position[0], position[1], position[2]},
-                        {velocity[0], velocity[1], velocity[2]},
-                        epoch,
-                        ReferenceFrame::TEME};
+  return CartesianState{as_vector(position), as_vector(velocity), epoch, ReferenceFrame::TEME};
 }
 
 KeplerianState mean_state_from_sgp4_output(const double* out, const Epoch& epoch, KeplerianType type) {
-  KeplerianElements elements;
-  elements.semi_major_axis = out[15];
-  elements.eccentricity = out[16];
-  elements.inclination = out[17];
-  elements.mean_anomaly = out[18];
-  elements.raan = out[19];
-  elements.argument_of_perigee = out[20];
-  return KeplerianState{elements, epoch, type, ReferenceFrame::TEME};
+  return KeplerianState{from_saal_keplerian_slots(out + kMeanElementsSlot), epoch, type, ReferenceFrame::TEME};
 }
 
 std::optional<KeplerianState> InertialPropagator::keplerian_state_at(const Epoch& epoch) const {

@@ -6,11 +6,12 @@
 
 #include "saal/TimeFunc.h"
 #include "src/saal/get_set_string/saal_text.hpp"
+#include "src/time/time_span_units.hpp"
 
 namespace vorantis {
 namespace {
 
-constexpr double kTtMinusTaiDays = 32.184 / 86400.0;
+constexpr double kTtMinusTaiDays = 32.184 / kSecondsPerDay;
 
 // Bounded: away from leap seconds the offsets change by milliseconds per day, so each step gains
 // about eight digits and two or three steps reach a fixed point.

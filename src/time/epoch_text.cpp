@@ -2,8 +2,8 @@
 
 #include "saal/TimeFunc.h"
 #include "src/saal/get_set_string/saal_text.hpp"
+#include "src/saal/get_set_string/text_argument.hpp"
 #include "src/time/iso_text.hpp"
-#include "src/time/text_argument.hpp"
 
 namespace vorantis {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "src/saal/get_set_string/text_argument.hpp"
 #include "src/time/iso_text.hpp"
-#include "src/time/text_argument.hpp"
 
 namespace vorantis {
 namespace {

@@ -7,6 +7,9 @@
 
 namespace vorantis {
 
+inline constexpr double kSecondsPerDay = 86400.0;
+inline constexpr double kMinutesPerDay = 1440.0;
+inline constexpr double kHoursPerDay = 24.0;
 inline constexpr double kDaysPerSecond = 1.1574074074074073e-05;
 inline constexpr double kDaysPerMinute = 0.0006944444444444445;
 inline constexpr double kDaysPerHour = 0.041666666666666664;
@@ -17,8 +20,8 @@ inline TimeSpan time_span_from_minutes(double minutes) { return TimeSpan{minutes
 inline TimeSpan time_span_from_hours(double hours) { return TimeSpan{hours * kDaysPerHour}; }
 
 inline double time_span_in_days(const TimeSpan& span) { return span.days; }
-inline double time_span_in_seconds(const TimeSpan& span) { return span.days * 86400.0; }
-inline double time_span_in_minutes(const TimeSpan& span) { return span.days * 1440.0; }
-inline double time_span_in_hours(const TimeSpan& span) { return span.days * 24.0; }
+inline double time_span_in_seconds(const TimeSpan& span) { return span.days * kSecondsPerDay; }
+inline double time_span_in_minutes(const TimeSpan& span) { return span.days * kMinutesPerDay; }
+inline double time_span_in_hours(const TimeSpan& span) { return span.days * kHoursPerDay; }
 
 }  // namespace vorantis

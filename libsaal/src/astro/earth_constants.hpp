@@ -13,6 +13,5 @@ inline constexpr double kJ4 = -0.00000165597;
 inline constexpr double kFlattening = 1.0 / 298.26;
 inline constexpr double kEarthRotationRadPerSec = 7.292115146706979e-5;  // about the TEME z axis
 inline constexpr double kBTermPerBStar = 12.741621;          // B-term = B* x this factor
-inline constexpr double kMinutesPerDay = 1440.0;
 
 }  // namespace saal

@@ -5,6 +5,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/input_checks.hpp"
+#include "astro/keplerian_slots.hpp"
 #include "astro/mean_motion.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 namespace sa = saal::astro;
 
-enum KepSlot { kA = 0, kE = 1, kI = 2, kM = 3, kNode = 4, kPerigee = 5 };
+using enum sa::KepSlot;
 enum EqnxSlot { kAf = 0, kAg = 1, kChi = 2, kPsi = 3, kL = 4, kN = 5 };
 
 // NaN inputs give NaN quietly; infinities are reported. Either way every slot is NaN.

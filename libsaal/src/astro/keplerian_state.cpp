@@ -6,6 +6,7 @@
 #include "astro/earth_constants.hpp"
 #include "astro/input_checks.hpp"
 #include "astro/kepler_equation.hpp"
+#include "astro/keplerian_slots.hpp"
 #include "astro/vec3.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
@@ -16,7 +17,7 @@ namespace {
 using saal::astro::Vec3;
 namespace sa = saal::astro;
 
-enum KepSlot { kA = 0, kE = 1, kI = 2, kM = 3, kNode = 4, kPerigee = 5 };
+using enum sa::KepSlot;
 
 // Thresholds under which the node or the perigee is undefined and set to 0.
 constexpr double kEquatorialSinI = 1e-12;

@@ -4,10 +4,12 @@
 
 #include <numbers>
 
+#include "common/day_count_constants.hpp"
+
 namespace saal::astro {
 
 // rev/day per rad/min: 1440 / (2 pi).
-inline constexpr double kRevPerDayPerRadPerMin = 1440.0 / (2.0 * std::numbers::pi);
+inline constexpr double kRevPerDayPerRadPerMin = kMinutesPerDay / (2.0 * std::numbers::pi);
 
 // No domain checks: the exported functions check and report.
 double mean_motion_rev_per_day(double semi_major_axis_km);

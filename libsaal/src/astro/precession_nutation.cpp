@@ -4,12 +4,9 @@
 
 #include <cmath>
 
-namespace saal::astro {
+#include "common/day_count_constants.hpp"
 
-namespace {
-constexpr double kJulianDateOfDs50Zero = 2433281.5;
-constexpr double kTtMinusTaiDays = 32.184 / 86400.0;
-}  // namespace
+namespace saal::astro {
 
 bool equator_of_date(double ds50_tai, EquatorOfDate& out) {
   if (!std::isfinite(ds50_tai)) return false;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "common/day_count_constants.hpp"
+
 namespace saal::exteph {
 namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
 
 // Newton form of the interpolating polynomial on nodes z[0..n): coefficients in place of c.
 // Hermite nodes come in equal pairs; at a pair the first divided difference is the derivative.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/day_count_constants.hpp"
 #include "common/last_error.hpp"
 #include "saal/TimeFunc.h"
 
@@ -12,8 +13,6 @@ namespace saal::jpl {
 namespace {
 
 constexpr double kJ2000Ds50 = 18263.5;
-constexpr double kTtMinusTai = 32.184;
-constexpr double kSecondsPerDay = 86400.0;
 // How far outside a segment's span an evaluation may reach: UTC <-> ET round trips at the ends
 // of the loaded span move a time by microseconds.
 constexpr double kEdgeToleranceSeconds = 1e-3;
@@ -75,9 +74,9 @@ const ChebyshevSegment* holding_segment(const std::vector<ChebyshevSegment>& cha
 
 }  // namespace
 
-double et_from_tai(double ds50_tai) noexcept { return (ds50_tai - kJ2000Ds50) * kSecondsPerDay + kTtMinusTai; }
+double et_from_tai(double ds50_tai) noexcept { return (ds50_tai - kJ2000Ds50) * kSecondsPerDay + kTtMinusTaiSeconds; }
 
-double tai_from_et(double et) noexcept { return kJ2000Ds50 + (et - kTtMinusTai) / kSecondsPerDay; }
+double tai_from_et(double et) noexcept { return kJ2000Ds50 + (et - kTtMinusTaiSeconds) / kSecondsPerDay; }
 
 bool JplEphemeris::sun_and_moon(double et, double sun[3], double moon[3]) const {
   double p[4][3];

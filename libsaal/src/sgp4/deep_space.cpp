@@ -8,8 +8,6 @@
 namespace saal::sgp4::deep_space {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
 // Mean motions of the Sun and Moon (rad/min) and their orbits' eccentricities.
 constexpr double kZns = 1.19459e-5;
 constexpr double kZes = 0.01675;

@@ -2,11 +2,14 @@
 // near-Earth periodics are inverted by fixed-point iteration in equinoctial elements, which stay
 // regular at zero eccentricity and inclination; no epoch, drag or deep-space term takes part.
 #include <cmath>
-#include <limits>
 #include <numbers>
 #include <string_view>
 
+#include "astro/angles.hpp"
 #include "astro/earth_constants.hpp"
+#include "astro/input_checks.hpp"
+#include "astro/keplerian_slots.hpp"
+#include "common/day_count_constants.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
 #include "saal/AstroFunc.h"
@@ -18,11 +21,10 @@ namespace {
 constexpr std::string_view kOscToMean = "KepOscToMean";
 constexpr int kMaxSteps = 50;
 constexpr double kTolerance = 1.0e-12;
-constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+using astro::kRadPerDeg;
+using enum astro::KepSlot;
 
-void fill_nan(double out[6]) {
-  for (int k = 0; k < 6; ++k) out[k] = std::numeric_limits<double>::quiet_NaN();
-}
+void fill_nan(double out[6]) { astro::fill_nan(out, 6); }
 
 double wrap_half_turn(double degrees) {
   double d = std::fmod(degrees, 360.0);
@@ -35,13 +37,13 @@ double wrap_half_turn(double degrees) {
 // Returns the SGP4 error code.
 int osculating_of_mean(const double kep[6], double eqnx[6]) {
   sgp4::EpochElements e;
-  e.mean_motion = AToN(kep[0]) * 2.0 * std::numbers::pi / kMinutesPerDay;
+  e.mean_motion = AToN(kep[kA]) * 2.0 * std::numbers::pi / kMinutesPerDay;
   e.mean_motion_is_kozai = false;
-  e.eccentricity = kep[1];
-  e.inclination = kep[2] * kRadPerDeg;
-  e.mean_anomaly = kep[3] * kRadPerDeg;
-  e.raan = kep[4] * kRadPerDeg;
-  e.argument_of_perigee = kep[5] * kRadPerDeg;
+  e.eccentricity = kep[kE];
+  e.inclination = kep[kI] * kRadPerDeg;
+  e.mean_anomaly = kep[kM] * kRadPerDeg;
+  e.raan = kep[kNode] * kRadPerDeg;
+  e.argument_of_perigee = kep[kPerigee] * kRadPerDeg;
   const sgp4::Record record = sgp4::initialise(e, sgp4::Branch::NearEarthOnly);
   const sgp4::State state = sgp4::propagate(record, 0.0);
   if (state.error != sgp4::kOk) return state.error;
@@ -61,12 +63,12 @@ void osc_to_mean(const double osc[6], double mean[6]) {
       return fill_nan(mean);
     }
   }
-  if (!(osc[0] > 0.0)) {
-    fail(kOscToMean, "semi-major axis ", osc[0], " is not positive");
+  if (!(osc[kA] > 0.0)) {
+    fail(kOscToMean, "semi-major axis ", osc[kA], " is not positive");
     return fill_nan(mean);
   }
-  if (!(osc[1] >= 0.0 && osc[1] < 1.0)) {
-    fail(kOscToMean, "eccentricity ", osc[1], " outside [0, 1)");
+  if (!(osc[kE] >= 0.0 && osc[kE] < 1.0)) {
+    fail(kOscToMean, "eccentricity ", osc[kE], " outside [0, 1)");
     return fill_nan(mean);
   }
 
@@ -97,7 +99,7 @@ void osc_to_mean(const double osc[6], double mean[6]) {
       return;
     }
   }
-  fail(kOscToMean, "no convergence in ", kMaxSteps, " steps for a ", osc[0], " km, e ", osc[1]);
+  fail(kOscToMean, "no convergence in ", kMaxSteps, " steps for a ", osc[kA], " km, e ", osc[kE]);
   fill_nan(mean);
 }
 

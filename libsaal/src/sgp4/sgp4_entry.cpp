@@ -2,12 +2,14 @@
 
 #include <numbers>
 
+#include "astro/angles.hpp"
 #include "astro/earth_constants.hpp"
+#include "common/day_count_constants.hpp"
 
 namespace saal {
 
 sgp4::EpochElements epoch_elements(const TleEntry& tle) {
-  constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+  using astro::kRadPerDeg;
   constexpr double kRadPerMinPerRevPerDay = 2.0 * std::numbers::pi / kMinutesPerDay;
   const auto slot = [&](int index) { return tle.xa[static_cast<std::size_t>(index)]; };
   const int type = static_cast<int>(slot(sgp4_slot::kElementSetType));

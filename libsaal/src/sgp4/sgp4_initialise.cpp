@@ -10,9 +10,6 @@
 namespace saal::sgp4 {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kTwoThirds = 2.0 / 3.0;
-
 // Greenwich mean sidereal angle (IAU 1982) at a UT1 Julian date, in [0, 2 pi).
 double greenwich_angle(double jd_ut1) {
   const double tut1 = (jd_ut1 - 2451545.0) / 36525.0;

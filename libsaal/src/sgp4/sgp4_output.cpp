@@ -3,21 +3,18 @@
 #include <cmath>
 #include <numbers>
 
+#include "astro/angles.hpp"
 #include "astro/earth_constants.hpp"
+#include "common/day_count_constants.hpp"
 #include "common/last_error.hpp"
 #include "saal/AstroFunc.h"
 
 namespace saal {
 namespace {
 
-constexpr double kDegPerRad = 180.0 / std::numbers::pi;
+using astro::kDegPerRad;
 
-double degrees_in_turn(double radians) {
-  double d = std::fmod(radians * kDegPerRad, 360.0);
-  if (d < 0.0) d += 360.0;
-  if (d >= 360.0) d = 0.0;
-  return d + 0.0;
-}
+double degrees_in_turn(double radians) { return astro::wrap_degrees(radians * kDegPerRad); }
 
 // Keeps the caller's last-error text across a call whose own failures are not this function's:
 // a successful propagation leaves the text as it was.

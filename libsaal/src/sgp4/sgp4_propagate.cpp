@@ -10,9 +10,6 @@
 namespace saal::sgp4 {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kTwoThirds = 2.0 / 3.0;
-
 // Solves Kepler's equation in the equinoctial form u = E - axnl sin E + aynl cos E by Newton's
 // method. Steps are capped at 0.95 rad so high eccentricities cannot overshoot. A step below 1e-12
 // leaves an error of the order of its square, so the sine and cosine are taken at the final

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "common/day_count_constants.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
 #include "time/calendar.hpp"
@@ -53,7 +54,7 @@ SAAL_API double TimeComps2ToUTC(int32_t year, int32_t month, int32_t day, int32_
         const int normal_month = static_cast<int>(calendar::floor_mod(months_from_january, 12)) + 1;
         const int64_t whole_days = calendar::ds50_day(normal_year, normal_month, 1) + (static_cast<int64_t>(day) - 1);
         const int64_t whole_seconds = (static_cast<int64_t>(hour) * 60 + minute) * 60;
-        return static_cast<double>(whole_days) + (static_cast<double>(whole_seconds) + second) / 86400.0;
+        return static_cast<double>(whole_days) + (static_cast<double>(whole_seconds) + second) / kSecondsPerDay;
       },
       [] { return timescales::kNaN; });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/day_count_constants.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
 #include "time/calendar.hpp"
@@ -68,7 +69,7 @@ std::optional<double> seconds_of_day(std::string_view hh, std::string_view mm, s
 }
 
 double day_count(int64_t whole_day, double seconds) {
-  return static_cast<double>(whole_day) + seconds / 86400.0;
+  return static_cast<double>(whole_day) + seconds / kSecondsPerDay;
 }
 
 std::optional<double> day_of_year_count(int64_t year, std::string_view ddd, double seconds) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "common/day_count_constants.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925287;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kJulianDateOfDs50Zero = 2433281.5;
 
 // fmod can leave -0 or a tiny negative whose shift by 2*pi rounds up to 2*pi itself.
 double into_turn(double angle) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "common/day_count_constants.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
 #include "time/time_constants_table.hpp"
@@ -13,8 +14,6 @@
 namespace saal::timescales {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kTtMinusTai = 32.184;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every conversion has the same failure: a day count that is NaN or infinite.
@@ -55,7 +54,7 @@ double tai_to_utc(const TimeConstantsTable* table, double tai) noexcept {
 extern "C" {
 
 using saal::timescales::convert;
-using saal::timescales::kSecondsPerDay;
+using saal::kSecondsPerDay;
 using saal::timescales::TimeConstantsTable;
 
 SAAL_API double UTCToTAI(double ds50Utc) {
@@ -66,7 +65,7 @@ SAAL_API double UTCToTAI(double ds50Utc) {
 
 SAAL_API double UTCToET(double ds50Utc) {
   return convert("UTCToET", ds50Utc, [](const TimeConstantsTable* table, double utc) {
-    return utc + (saal::timescales::tai_minus_utc(table, utc) + saal::timescales::kTtMinusTai) / kSecondsPerDay;
+    return utc + (saal::timescales::tai_minus_utc(table, utc) + saal::kTtMinusTaiSeconds) / kSecondsPerDay;
   });
 }
 

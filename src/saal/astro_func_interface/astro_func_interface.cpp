@@ -2,7 +2,6 @@
 
 #include "saal/AstroFunc.h"
 #include "src/exceptions/saal_error.hpp"
-#include "src/saal/get_set_string/saal_text.hpp"
 
 namespace vorantis {
 namespace {
@@ -16,7 +15,7 @@ vb::Result<std::pair<double, double>> rotate_ra_dec(RaDecRotation rotation, int3
                                                     double ra, double dec) {
   double ra_out = 0.0, dec_out = 0.0;
   if (rotation(kNutationTerms, yr_of_equinox, ds50_utc, ra, dec, &ra_out, &dec_out) != 0)
-    return saal_error_from_message(saal_last_error_text());
+    return saal_error_from_last_error();
   return std::pair{ra_out, dec_out};
 }
 

@@ -4,28 +4,22 @@
 #include "saal/TimeFunc.h"
 #include "src/exceptions/saal_error.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
+#include "src/saal/get_set_string/text_argument.hpp"
 
 namespace vorantis {
 
 vb::Result<void> set_jpl_ephemeris_file_path(const std::string& jpl_path) {
-  // libsaal reads the path to its first NUL and the buffer holds 512 bytes: either would open a
-  // file other than the one named, so both are refused.
-  if (jpl_path.find('\0') != std::string::npos)
-    return vb::value_error("argument 'jpl_path': embedded null character");
-  if (jpl_path.size() > kSaalTextCapacity)
-    return vb::value_error("argument 'jpl_path': a path longer than " + std::to_string(kSaalTextCapacity) +
-                           " bytes cannot be passed on (got " + std::to_string(jpl_path.size()) + ")");
+  if (auto refused = refuse_unpassable_path(jpl_path, "jpl_path"); !refused.ok()) return refused;
   const SaalTextBuffer path(jpl_path);
   const double start = YrDaysToUTC(1960, 1.0);
   const double stop = YrDaysToUTC(2050, 1.0);
-  if (JplSetParameters(path.c_str(), start, stop) != 0) return saal_error_from_message(saal_last_error_text());
+  if (JplSetParameters(path.c_str(), start, stop) != 0) return saal_error_from_last_error();
   return {};
 }
 
 vb::Result<SunAndMoon> jpl_sun_and_moon(double ds50_utc) {
   SunAndMoon out;
-  if (JplCompSunMoonPos(ds50_utc, out.sun.data(), out.moon.data()) != 0)
-    return saal_error_from_message(saal_last_error_text());
+  if (JplCompSunMoonPos(ds50_utc, out.sun.data(), out.moon.data()) != 0) return saal_error_from_last_error();
   return out;
 }
 
