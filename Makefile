@@ -13,7 +13,7 @@ run: build
 	$(PY) examples/quickstart.py
 
 test: build
-	ctest --test-dir build --output-on-failure -j 4
+	$(VENV)/bin/ctest --test-dir build --output-on-failure -j 4
 	$(PY) -m pytest -q tests
 
 bench: build
