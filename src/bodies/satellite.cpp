@@ -13,7 +13,6 @@
 namespace vorantis {
 namespace {
 
-constexpr const char* kNoPropagator = "Inertial propagator is not set";
 constexpr const char* kOsculatingRefused = "Osculating elements not implemented";
 
 // A new element set from the satellite's own description; libsaal refusing it is an abort.

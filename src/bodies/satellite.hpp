@@ -16,6 +16,7 @@
 namespace vorantis {
 
 inline constexpr int32_t kNoNoradId = 99999;
+inline constexpr const char* kNoPropagator = "Inertial propagator is not set";
 inline constexpr ForceProperties kDefaultForceProperties{0.03, 1.0, 0.01, 1.0, 1.0, 0.0, 0.0};
 
 struct Satellite {

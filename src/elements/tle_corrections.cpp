@@ -1,0 +1,159 @@
+#include "src/elements/tle_corrections.hpp"
+
+#include <string>
+#include <utility>
+
+#include "saal/Sgp4Prop.h"
+#include "src/bodies/satellite.hpp"
+#include "src/elements/equinoctial_elements.hpp"
+#include "src/elements/keplerian_conversions.hpp"
+#include "src/elements/saal_keplerian_array.hpp"
+#include "src/saal/get_set_string/saal_text.hpp"
+
+namespace vorantis {
+namespace {
+
+constexpr std::size_t kMeanElementsSlot = 15;
+
+// An SGP4 registration that lives for one call. The destructor removes it quietly on the way out of
+// an abort; remove() is the normal exit, where a refused removal must be heard.
+class TemporarySgp4Registration {
+ public:
+  explicit TemporarySgp4Registration(int64_t key) {
+    if (Sgp4InitSat(key) != 0) vb::abort(saal_last_error_text());
+    key_ = key;
+  }
+  TemporarySgp4Registration(const TemporarySgp4Registration&) = delete;
+  TemporarySgp4Registration& operator=(const TemporarySgp4Registration&) = delete;
+  ~TemporarySgp4Registration() {
+    if (key_ != 0) (void)Sgp4RemoveSat(key_);
+  }
+
+  void remove() {
+    if (Sgp4RemoveSat(std::exchange(key_, 0)) != 0) vb::abort(saal_last_error_text());
+  }
+
+ private:
+  int64_t key_ = 0;
+};
+
+// One read of the mean elements; false (libsaal's text left pending) when libsaal refused.
+bool read_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc, MeanEquinoctial& out) {
+  out = {};
+  if (type == KeplerianType::MeanBrouwerXP) {
+    MeanEquinoctial osculating{};
+    return XpGetNativeElts(key, ds50_utc, out.data(), osculating.data()) == 0;
+  }
+  std::array<double, 64> table{};
+  if (Sgp4PropAll(key, 1, ds50_utc, table.data()) != 0) return false;
+  const EquinoctialElements e = keplerian_to_equinoctial(from_saal_keplerian_slots(table.data() + kMeanElementsSlot));
+  out = {e.a_f, e.a_g, e.chi, e.psi, e.mean_longitude, e.mean_motion};
+  return true;
+}
+
+KeplerianElements keplerian_from_mean_equinoctial(const MeanEquinoctial& e) {
+  return equinoctial_to_keplerian(EquinoctialElements{e[0], e[1], e[2], e[3], e[4], e[5]});
+}
+
+// A new registered set with the given one's identity, epoch and element-set type.
+vb::Result<TLE> tle_with_elements(const TLE& tle, const KeplerianElements& elements,
+                                  const ForceProperties& force_properties) {
+  const KeplerianState state{elements, tle.keplerian_state.epoch, tle.keplerian_state.keplerian_type,
+                             ReferenceFrame::TEME};
+  return tle_new(tle.id, tle.norad_id, tle.name, tle.classification, tle.designator, state, force_properties);
+}
+
+// The predictions of one perturbed set; its satellite lives only for this call.
+vb::Result<std::vector<double>> perturbed_prediction(const TLE& tle, const KeplerianElements& elements,
+                                                     const ForceProperties& force_properties,
+                                                     const PredictionFunction& predict) {
+  auto perturbed = tle_with_elements(tle, elements, force_properties);
+  if (!perturbed.ok()) vb::abort(perturbed.error().message);
+  Satellite satellite = satellite_from_tle(std::move(perturbed).value());
+  auto values = predict(satellite);
+  satellite.release();
+  return values;
+}
+
+}  // namespace
+
+MeanEquinoctial tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc) {
+  MeanEquinoctial elements{};
+  if (read_mean_equinoctial(type, key, ds50_utc, elements)) return elements;
+  // Most sets handed in are not registered with SGP4 (only propagators register them).
+  (void)saal_last_error_text();
+  TemporarySgp4Registration registration(key);
+  if (!read_mean_equinoctial(type, key, ds50_utc, elements)) {
+    const std::string text = saal_last_error_text();
+    registration.remove();
+    vb::abort(text);
+  }
+  registration.remove();
+  return elements;
+}
+
+vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> delta, bool solve_drag,
+                                     bool solve_srp) {
+  // Every solve-for entry must be there: a short vector would otherwise take the SRP correction
+  // from past its end.
+  if (delta.size() < static_cast<std::size_t>(solve_for_count(solve_drag, solve_srp))) {
+    vb::abort(kMatrixIndexOutOfBounds);
+  }
+  MeanEquinoctial e = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
+                                           tle.keplerian_state.epoch.days_since_1950);
+  for (std::size_t k = 0; k < 6; ++k) e[k] += delta[k];
+  ForceProperties force_properties = tle.force_properties;
+  if (solve_drag) force_properties.drag_coefficient += delta[6];
+  if (solve_srp) force_properties.srp_coefficient += delta[solve_drag ? 7 : 6];
+  return tle_with_elements(tle, keplerian_from_mean_equinoctial(e), force_properties);
+}
+
+vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction& predict, bool solve_drag,
+                                        bool solve_srp) {
+  Satellite nominal_satellite = satellite_from_tle(tle.clone());
+  auto nominal = predict(nominal_satellite);
+  if (!nominal.ok()) return std::move(nominal).error();
+  const std::vector<double>& y = nominal.value();
+  const Eigen::Index rows = static_cast<Eigen::Index>(y.size());
+  PartialsMatrix partials = PartialsMatrix::Zero(rows, solve_for_count(solve_drag, solve_srp));
+
+  auto fill_column = [&](Eigen::Index column, double step, const KeplerianElements& elements,
+                         const ForceProperties& force_properties) -> vb::Result<void> {
+    auto perturbed = perturbed_prediction(tle, elements, force_properties, predict);
+    if (!perturbed.ok()) return std::move(perturbed).error();
+    const std::vector<double>& values = perturbed.value();
+    vb::expect(values.size() >= y.size(), "a perturbed prediction has fewer values than the nominal one");
+    for (Eigen::Index k = 0; k < rows; ++k) {
+      partials(k, column) = (values[static_cast<std::size_t>(k)] - y[static_cast<std::size_t>(k)]) / step;
+    }
+    return {};
+  };
+
+  const MeanEquinoctial e = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
+                                                 tle.keplerian_state.epoch.days_since_1950);
+  for (std::size_t i = 0; i < 6; ++i) {
+    MeanEquinoctial shifted = e;
+    shifted[i] += kElementSteps[i];
+    auto filled = fill_column(static_cast<Eigen::Index>(i), kElementSteps[i], keplerian_from_mean_equinoctial(shifted),
+                              tle.force_properties);
+    if (!filled.ok()) return std::move(filled).error();
+  }
+  // The force-model columns perturb the set's own elements, not ones re-derived from SGP4.
+  Eigen::Index column = 6;
+  if (solve_drag) {
+    ForceProperties force_properties = tle.force_properties;
+    force_properties.drag_coefficient += kDragCoefficientStep;
+    auto filled = fill_column(column++, kDragCoefficientStep, tle.keplerian_state.elements, force_properties);
+    if (!filled.ok()) return std::move(filled).error();
+  }
+  if (solve_srp) {
+    ForceProperties force_properties = tle.force_properties;
+    force_properties.srp_coefficient += kSrpCoefficientStep;
+    auto filled = fill_column(column, kSrpCoefficientStep, tle.keplerian_state.elements, force_properties);
+    if (!filled.ok()) return std::move(filled).error();
+  }
+  nominal_satellite.release();
+  return partials;
+}
+
+}  // namespace vorantis

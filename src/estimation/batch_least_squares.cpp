@@ -1,0 +1,175 @@
+#include "src/estimation/batch_least_squares.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "src/bodies/satellite_corrections.hpp"
+#include "src/elements/uuid_v4.hpp"
+#include "src/estimation/lu_solve.hpp"
+
+namespace vorantis {
+namespace {
+
+constexpr double kSameEpochDays = 1e-10;
+
+// Values an estimated coefficient of 0 starts from, so that its partials are not all zero.
+constexpr double kSeedSrpCoefficient = 0.03;
+constexpr double kSeedDragCoefficient = 0.01;
+constexpr double kSeedArea = 1.0;
+constexpr double kSeedMass = 1.0;
+
+const KeplerianState& required_state(const Satellite& satellite) {
+  vb::expect(satellite.keplerian_state.has_value(), "the a-priori satellite has no Keplerian state");
+  return *satellite.keplerian_state;
+}
+
+bool is_gp_type(KeplerianType type) {
+  return type == KeplerianType::MeanKozaiGP || type == KeplerianType::MeanBrouwerGP;
+}
+
+void replace_estimate(BatchLeastSquares& estimator, Satellite replacement) {
+  Satellite previous = std::move(estimator.current_estimate);
+  estimator.current_estimate = std::move(replacement);
+  previous.release();
+}
+
+}  // namespace
+
+void BatchLeastSquares::release() {
+  current_estimate.release();
+  a_priori.release();
+}
+
+BatchLeastSquares batch_least_squares_new(const Satellite& a_priori) {
+  BatchLeastSquares estimator;
+  estimator.output_type = required_state(a_priori).keplerian_type;
+  estimator.a_priori = a_priori.clone();
+  estimator.current_estimate = estimator.a_priori.clone();
+  return estimator;
+}
+
+void batch_least_squares_clear_solution(BatchLeastSquares& estimator) {
+  estimator.iteration_count = 0;
+  estimator.converged = false;
+  estimator.delta_x.reset();
+  estimator.weighted_rms.reset();
+}
+
+void batch_least_squares_reset_estimate(BatchLeastSquares& estimator) {
+  const Satellite& a_priori = estimator.a_priori;
+  Satellite estimate;
+  estimate.id = new_uuid_v4();
+  estimate.name = a_priori.name;
+  estimate.norad_id = a_priori.norad_id;
+  replace_estimate(estimator, std::move(estimate));
+  batch_least_squares_clear_solution(estimator);
+
+  ForceProperties force_properties = a_priori.force_properties;
+  if (estimator.estimate_srp && a_priori.force_properties.srp_coefficient == 0.0) {
+    force_properties.srp_coefficient = kSeedSrpCoefficient;
+    force_properties.srp_area = kSeedArea;
+    force_properties.mass = kSeedMass;
+  }
+  if (estimator.estimate_drag && a_priori.force_properties.drag_coefficient == 0.0) {
+    std::fputs(kSeedingDragNotice, stdout);
+    std::fflush(stdout);
+    force_properties.drag_coefficient = kSeedDragCoefficient;
+    force_properties.drag_area = kSeedArea;
+    force_properties.mass = kSeedMass;
+  }
+  satellite_set_force_properties(estimator.current_estimate, force_properties);
+
+  // Element values are taken as they are: only the type they are read as changes.
+  KeplerianState state = required_state(a_priori);
+  state.keplerian_type = estimator.output_type;
+  vb::Result<void> stored = satellite_set_keplerian_state(estimator.current_estimate, state);
+  if (!stored.ok()) vb::abort(stored.error().message);
+
+  if (estimator.estimate_srp && is_gp_type(estimator.output_type)) estimator.estimate_srp = false;
+}
+
+void batch_least_squares_set_a_priori(BatchLeastSquares& estimator, const Satellite& a_priori) {
+  Satellite previous = std::move(estimator.a_priori);
+  estimator.a_priori = a_priori.clone();
+  previous.release();
+  batch_least_squares_reset_estimate(estimator);
+}
+
+void batch_least_squares_set_output_type(BatchLeastSquares& estimator, KeplerianType type) {
+  estimator.output_type = type;
+  batch_least_squares_reset_estimate(estimator);
+}
+
+void batch_least_squares_set_estimate_drag(BatchLeastSquares& estimator, bool estimate_drag) {
+  estimator.estimate_drag = estimate_drag;
+  batch_least_squares_reset_estimate(estimator);
+}
+
+void batch_least_squares_set_estimate_srp(BatchLeastSquares& estimator, bool estimate_srp) {
+  estimator.estimate_srp = estimate_srp;
+  batch_least_squares_reset_estimate(estimator);
+}
+
+Epoch batch_least_squares_reference_epoch(std::span<const Epoch> observation_epochs) {
+  vb::expect(!observation_epochs.empty(), "the estimator has no observations");
+  Epoch chosen = observation_epochs.front();
+  for (const Epoch& epoch : observation_epochs.subspan(1)) {
+    // Day counts compared as stored, whatever their time systems.
+    const double days = epoch.days_since_1950;
+    if (days >= chosen.days_since_1950 || std::abs(days - chosen.days_since_1950) < kSameEpochDays) chosen = epoch;
+  }
+  return chosen;
+}
+
+NormalEquationsStep normal_equations_step(const PartialsMatrix& h, const Eigen::VectorXd& weights,
+                                          const Eigen::VectorXd& residuals) {
+  vb::expect(h.rows() == weights.rows() && h.rows() == residuals.rows(),
+             "partials, weights and residuals differ in length");
+  const Eigen::Index m = h.rows();
+  // W is diagonal: H' W is H' with each column scaled by its weight.
+  const Eigen::MatrixXd a = h.transpose() * weights.asDiagonal();
+  NormalEquationsStep step;
+  step.weighted_rms = std::sqrt(residuals.dot(weights.cwiseProduct(residuals)) / static_cast<double>(m));
+  // Fewer measured values than parameters cannot determine a correction, whatever the LU makes of it.
+  if (m < h.cols()) return step;
+  std::optional<Eigen::VectorXd> delta = lu_solve_partial_pivoting(a * h, a * residuals);
+  if (delta && delta->allFinite()) step.delta = std::move(delta);
+  return step;
+}
+
+void batch_least_squares_record_weighted_rms(BatchLeastSquares& estimator, double weighted_rms) {
+  // A NaN difference fails the test; converged is never cleared here.
+  if (estimator.weighted_rms && std::abs(weighted_rms - *estimator.weighted_rms) < kConvergenceThreshold) {
+    estimator.converged = true;
+  }
+  estimator.weighted_rms = weighted_rms;
+}
+
+vb::Result<void> batch_least_squares_apply_step(BatchLeastSquares& estimator,
+                                                const std::optional<Eigen::VectorXd>& delta) {
+  if (!delta) {
+    estimator.delta_x.reset();
+    return vb::runtime_error(kUnableToComputeDeltaX);
+  }
+  estimator.delta_x = std::vector<double>(delta->begin(), delta->end());
+  auto corrected = satellite_apply_correction(estimator.current_estimate, *estimator.delta_x,
+                                              estimator.estimate_drag, estimator.estimate_srp);
+  if (!corrected.ok()) return vb::runtime_error(kUnableToSolveOrbitState + corrected.error().message);
+  replace_estimate(estimator, std::move(corrected).value());
+  return {};
+}
+
+std::optional<Covariance> residual_component_covariance(const std::vector<std::array<double, 6>>& rows) {
+  if (rows.empty()) return std::nullopt;
+  Eigen::MatrixXd e(static_cast<Eigen::Index>(rows.size()), 6);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (Eigen::Index k = 0; k < 6; ++k) e(static_cast<Eigen::Index>(i), k) = rows[i][static_cast<std::size_t>(k)];
+  }
+  // No mean removed and n, not n - 1: the residuals' second moments about zero.
+  const Eigen::MatrixXd c = (e.transpose() * e) / static_cast<double>(rows.size());
+  return covariance_from_matrix(c, CovarianceType::Relative);
+}
+
+}  // namespace vorantis
