@@ -51,6 +51,13 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+// The first character whole, however many bytes it takes (the line is valid UTF-8 by now).
+std::string first_character(const std::string& line) {
+  std::size_t length = line.empty() ? 0 : 1;
+  while (length < line.size() && (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) ++length;
+  return line.substr(0, length);
+}
+
 std::string at_line(const std::string& path, std::size_t line_number) {
   return path + ", line " + std::to_string(line_number) + ": ";
 }
@@ -75,7 +82,7 @@ vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
   else
     return vb::value_error("Invalid TLE format: " + at_line(file_path, 2) +
                            "a TLE file's second line starts with '1' (sets with a name line) or '2' (sets of "
-                           "two lines), not '" + second.substr(0, 1) + "'");
+                           "two lines), not '" + first_character(second) + "'");
   if (const std::size_t left = lines.size() % set_size; left != 0)
     return vb::value_error("Invalid TLE format: " + at_line(file_path, lines.size() - left + 1) +
                            "the last set has " + std::to_string(left) + " of its " + std::to_string(set_size) +
