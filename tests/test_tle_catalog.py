@@ -133,6 +133,19 @@ def test_files_that_cannot_be_opened_or_read_are_os_errors(tmp_path, no_key_leak
         TLECatalog.from_tle_file(None)
 
 
+def test_a_registration_libsaal_refuses_is_a_value_error_and_a_refused_copy_an_abort(no_key_leaks):
+    saal = no_key_leaks
+    saal.fail_next("TleAddSatFrArray")
+    with pytest.raises(ValueError, match=r", lines 1-3: TleAddSatFrArray: injected failure$"):
+        TLECatalog.from_tle_file(str(SAMPLE_FILE))
+    catalog = TLECatalog.from_tle_file(str(SAMPLE_FILE))
+    saal.fail_next("TleAddSatFrArray")
+    with pytest.raises(BaseException) as raised:
+        catalog.get(catalog.keys()[0])
+    assert is_internal_abort(raised.value) and str(raised.value) == "TleAddSatFrArray: injected failure"
+    assert catalog.count == len(SAMPLE_SETS)
+
+
 # ---- entries and their keys -----------------------------------------------------------------
 
 def test_entries_are_copies_with_keys_of_their_own(no_key_leaks):
