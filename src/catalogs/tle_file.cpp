@@ -36,8 +36,8 @@ vb::Result<std::string> read_whole_file(const std::string& path) {
   return bytes;
 }
 
-// Lines as `str.splitlines` would not give them: only "\n" ends a line, a "\r" right before it
-// goes with it, and a last line without an end still counts.
+// Only "\n" ends a line (a lone "\r" or a form feed stays inside it), one "\r" right before it goes
+// with it, and a last line without an end still counts; a file that ends in "\n" has no empty last line.
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
