@@ -1,4 +1,5 @@
 // The `catalogs` submodule.
+#include "binding/catalogs_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
 
@@ -6,6 +7,7 @@ namespace vorantis::binding {
 
 void register_catalogs_module(PyObject* parent) {
   vb::ModuleBuilder module("catalogs");
+  module.add_class<TLECatalog>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.catalogs'] = catalogs");
 }
 

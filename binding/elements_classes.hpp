@@ -9,6 +9,7 @@
 #include "src/elements/geodetic_position.hpp"
 #include "src/elements/keplerian_elements.hpp"
 #include "src/elements/keplerian_state.hpp"
+#include "src/elements/orbit_plot_data.hpp"
 #include "src/elements/orbit_plot_state.hpp"
 #include "src/elements/relative_state.hpp"
 #include "src/elements/spherical_vector.hpp"
@@ -21,5 +22,6 @@ VB_BIND_CLASS(vorantis::SphericalVector)
 VB_BIND_CLASS(vorantis::EquinoctialElements)
 VB_BIND_CLASS(vorantis::GeodeticPosition)
 VB_BIND_CLASS(vorantis::OrbitPlotState)
+VB_BIND_CLASS(vorantis::OrbitPlotData)
 VB_BIND_CLASS(vorantis::RelativeState)
 VB_BIND_CLASS(vorantis::BoreToBodyAngles)

@@ -277,7 +277,7 @@ void register_elements_module(PyObject* parent) {
       .add_class<GeodeticPosition>()
       // HorizonElements and HorizonState go here.
       .add_class<OrbitPlotState>()
-      // OrbitPlotData goes here.
+      .add_class<OrbitPlotData>()
       .add_class<RelativeState>()
       .add_class<BoreToBodyAngles>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.elements'] = elements");

@@ -6,6 +6,8 @@
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
 #include "binding/vb/bind.hpp"
+#include "src/bodies/satellite_plot_data.hpp"
+#include "src/elements/sampling_guard.hpp"
 
 namespace vorantis::binding {
 namespace {
@@ -42,6 +44,14 @@ void set_force_properties(Satellite& self, ForceProperties properties) {
 }
 std::optional<double> get_periapsis(const Satellite& self) { return satellite_periapsis(self); }
 std::optional<double> get_apoapsis(const Satellite& self) { return satellite_apoapsis(self); }
+// The sampling loop trusts its step, so a step that cannot reach the end is refused here.
+vb::Result<std::optional<OrbitPlotData>> get_plot_data(const Satellite& self, Epoch start, Epoch end,
+                                                       TimeSpan step) {
+  auto count = sampling_point_count(start.days_since_1950, end.days_since_1950, step.days);
+  if (!count.ok()) return std::move(count).error();
+  return satellite_get_plot_data(self, start, end, step.days);
+}
+
 std::optional<GeodeticPosition> get_geodetic_position(const Satellite& self) {
   return satellite_geodetic_position(self);
 }
@@ -62,6 +72,7 @@ vb::ClassDef& vb::class_def<vorantis::Satellite>() {
           .method<&get_relative_state_at_epoch>("get_relative_state_at_epoch", {{"origin"}, {"epoch"}})
           .method<&get_body_angles_at_epoch>("get_body_angles_at_epoch", {{"other"}, {"epoch"}})
           .method<&to_tle>("to_tle")
+          .method<&get_plot_data>("get_plot_data", {{"start"}, {"end"}, {"step"}})
           .static_method<&from_tle>("from_tle", {{"tle"}})
           .property<&get_member<&S::id>, &set_member<&S::id>>("id", "satellite_id")
           .property<&get_member<&S::name>, &set_member<&S::name>>("name")

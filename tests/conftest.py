@@ -59,6 +59,23 @@ def with_checksum(line):
     return body + str(checksum(body))
 
 
+def expected_reprint(line_1):
+    """Line 1 as the writer prints it back: a blank element-set type is 0, a zero exponent field
+    is " 00000-0" (columns 45-52) or " 00000+0" (columns 54-61), and a zero exponent of a
+    non-zero value is written "+0"."""
+    line = line_1
+    if line[62] == " ":
+        line = line[:62] + "0" + line[63:]
+    for column, zero in ((45, " 00000-0"), (54, " 00000+0")):
+        field = line[column - 1:column + 7]
+        if field[1:6] == "00000":
+            field = zero
+        elif field[6:] == "-0":
+            field = field[:6] + "+0"
+        line = line[:column - 1] + field + line[column + 7:]
+    return with_checksum(line)
+
+
 def verification_sets():
     """(line 1, line 2) of every case of the public SGP4 verification file, cut to 69 columns
     (it carries start/stop/step times after them) with the checksums it gets wrong recomputed."""

@@ -10,7 +10,7 @@ from sgp4.api import WGS72, Satrec
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import Classification, KeplerianType
 
-from conftest import is_internal_abort, verification_sets, with_checksum
+from conftest import expected_reprint, is_internal_abort, verification_sets, with_checksum
 
 DATA = Path(__file__).resolve().parent / "data"
 
@@ -146,23 +146,6 @@ def test_real_world_sets_print_back_unchanged(no_key_leaks, name, line_1, line_2
         assert tle.lines == (put(line_1, 54, " 00000+0"), line_2)
     else:
         assert tle.lines == (line_1, line_2)
-
-
-def expected_reprint(line_1):
-    """Line 1 as the writer prints it back: a blank element-set type is 0, a zero exponent field
-    is " 00000-0" (columns 45-52) or " 00000+0" (columns 54-61), and a zero exponent of a
-    non-zero value is written "+0"."""
-    line = line_1
-    if line[62] == " ":
-        line = line[:62] + "0" + line[63:]
-    for column, zero in ((45, " 00000-0"), (54, " 00000+0")):
-        field = line[column - 1:column + 7]
-        if field[1:6] == "00000":
-            field = zero
-        elif field[6:] == "-0":
-            field = field[:6] + "+0"
-        line = line[:column - 1] + field + line[column + 7:]
-    return with_checksum(line)
 
 
 def test_verification_sets_print_back_byte_equal(no_key_leaks):

@@ -24,6 +24,7 @@ enum class ErrorKind : uint8_t {
   ImportError,
   SystemError,
   SAALError,
+  OSError,
 };
 
 struct Error {
@@ -36,6 +37,7 @@ inline Error value_error(std::string message) { return {ErrorKind::ValueError, s
 inline Error runtime_error(std::string message) { return {ErrorKind::RuntimeError, std::move(message)}; }
 inline Error key_error(std::string message) { return {ErrorKind::KeyError, std::move(message)}; }
 inline Error saal_error(std::string message) { return {ErrorKind::SAALError, std::move(message)}; }
+inline Error os_error(std::string message) { return {ErrorKind::OSError, std::move(message)}; }
 
 // A value or an error value. Bodies return it where they can fail; the binding raises the error.
 template <class T>

@@ -18,6 +18,7 @@ PyObject* builtin_class(ErrorKind kind) {
     case ErrorKind::ImportError: return PyExc_ImportError;
     case ErrorKind::SystemError: return PyExc_SystemError;
     case ErrorKind::SAALError: return nullptr;
+    case ErrorKind::OSError: return PyExc_OSError;
   }
   return PyExc_SystemError;
 }

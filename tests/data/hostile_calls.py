@@ -7,6 +7,7 @@ from vorantis._vorantis.bodies import Satellite
 from vorantis._vorantis.time import Epoch, TimeSpan, TimeComponents
 from vorantis._vorantis.enums import TimeSystem, ReferenceFrame, KeplerianType
 from vorantis._vorantis.propagation import ForceProperties
+from vorantis._vorantis.catalogs import TLECatalog
 rng = random.Random(int(sys.argv[1]))
 rounds = int(sys.argv[2])
 L1='1 25544U 98067A   20301.20589127  .00001534  00000-0  35580-4 0  9998'
@@ -29,10 +30,14 @@ def sat():
         try: s.force_properties = ForceProperties(*[rnum() for _ in range(7)])
         except BaseException: pass
     return s
-makers = [rnum, ep, vec, frame, ktype, kel, kst, cst, sat, lambda: TLE.from_lines(L1, L2), lambda: TimeSpan.from_days(rnum()),
+def catalog():
+    c = TLECatalog()
+    if rng.random() < 0.5: c.add(TLE.from_lines(L1, L2))
+    return c
+makers = [rnum, ep, vec, frame, ktype, kel, kst, cst, sat, catalog, lambda: TLE.from_lines(L1, L2), lambda: TimeSpan.from_days(rnum()),
           lambda: TimeComponents(rng.choice([0, 2024, -5, 2**31-1]), rng.randint(-20, 20), rng.randint(-40, 40), 1, 1, rnum()),
           lambda: [rnum(), rnum(), rnum()], lambda: rng.choice(["", "2024-01-01T00:00:00", "2024/001 0000 00.000", "x" * 700, "2024-13-45T99:99:99"])]
-objects = [vec, ep, kel, kst, cst, sat, lambda: TLE.from_lines(L1, L2), lambda: TimeSpan.from_days(rnum())]
+objects = [vec, ep, kel, kst, cst, sat, lambda: TLE.from_lines(L1, L2), lambda: TimeSpan.from_days(rnum()), catalog]
 calls = 0
 for _ in range(rounds):
     obj = rng.choice(objects)()

@@ -53,10 +53,10 @@ SaalTextBuffer::SaalTextBuffer(std::string_view text) {
   std::memcpy(bytes.data(), text.data(), n);
 }
 
-std::string saal_string_to_string(const char* text, std::size_t capacity) {
+std::string utf8_with_replacements(std::string_view bytes) {
+  const char* text = bytes.data();
   const auto* s = reinterpret_cast<const unsigned char*>(text);
-  std::size_t n = 0;
-  while (n < capacity && s[n] != 0) ++n;
+  const std::size_t n = bytes.size();
   std::string out;
   out.reserve(n);
   for (std::size_t i = 0; i < n;) {
@@ -69,6 +69,12 @@ std::string saal_string_to_string(const char* text, std::size_t capacity) {
     }
   }
   return out;
+}
+
+std::string saal_string_to_string(const char* text, std::size_t capacity) {
+  std::size_t n = 0;
+  while (n < capacity && text[n] != 0) ++n;
+  return utf8_with_replacements(std::string_view(text, n));
 }
 
 std::string saal_last_error_text() {

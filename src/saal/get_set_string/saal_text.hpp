@@ -21,6 +21,9 @@ struct SaalTextBuffer {
   const char* c_str() const { return bytes.data(); }
 };
 
+// The bytes as UTF-8, each maximal invalid byte sequence replaced by one U+FFFD (NULs are kept).
+std::string utf8_with_replacements(std::string_view bytes);
+
 // The bytes up to the first NUL, decoded as UTF-8 with each invalid sequence replaced by U+FFFD.
 std::string saal_string_to_string(const char* text, std::size_t capacity = kSaalTextCapacity + 1);
 inline std::string saal_string_to_string(const SaalTextBuffer& buffer) {

@@ -1,0 +1,108 @@
+#include "src/catalogs/tle_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "src/elements/tle_lines.hpp"
+#include "src/saal/get_set_string/saal_text.hpp"
+#include "src/saal/get_set_string/text_argument.hpp"
+
+namespace vorantis {
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kReadChunk = 8192;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+vb::Result<std::string> read_whole_file(const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return vb::os_error("Unable to open file '" + path + "': " + std::strerror(errno));
+  std::string bytes;
+  char chunk[kReadChunk];
+  while (true) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
+  if (std::ferror(file.get())) return vb::os_error("Unable to read file '" + path + "': " + std::strerror(errno));
+  return bytes;
+}
+
+// Only "\n" ends a line (a lone "\r" or a form feed stays inside it), one "\r" right before it goes
+// with it, and a last line without an end still counts; a file that ends in "\n" has no empty last line.
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(utf8_with_replacements(line));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The first character whole, however many bytes it takes (the line is valid UTF-8 by now).
+std::string first_character(const std::string& line) {
+  std::size_t length = line.empty() ? 0 : 1;
+  while (length < line.size() && (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) ++length;
+  return line.substr(0, length);
+}
+
+std::string at_line(const std::string& path, std::size_t line_number) {
+  return path + ", line " + std::to_string(line_number) + ": ";
+}
+
+}  // namespace
+
+vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
+  if (auto refused = refuse_nul_byte(file_path, "file_path"); !refused.ok()) return std::move(refused).error();
+  vb::Result<std::string> bytes = read_whole_file(file_path);
+  if (!bytes.ok()) return std::move(bytes).error();
+  std::string_view text = bytes.value();
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  const std::vector<std::string> lines = split_lines(text);
+
+  if (lines.size() < 2)
+    return vb::value_error("Invalid TLE format: " + file_path + " has " + std::to_string(lines.size()) +
+                           " line(s); a TLE file needs at least two");
+  const std::string& second = lines[1];
+  std::size_t set_size = 0;
+  if (second.starts_with('1')) set_size = 3;
+  else if (second.starts_with('2')) set_size = 2;
+  else
+    return vb::value_error("Invalid TLE format: " + at_line(file_path, 2) +
+                           "a TLE file's second line starts with '1' (sets with a name line) or '2' (sets of "
+                           "two lines), not '" + first_character(second) + "'");
+  if (const std::size_t left = lines.size() % set_size; left != 0)
+    return vb::value_error("Invalid TLE format: " + at_line(file_path, lines.size() - left + 1) +
+                           "the last set has " + std::to_string(left) + " of its " + std::to_string(set_size) +
+                           " lines");
+
+  TLECatalog catalog;
+  for (std::size_t first = 0; first < lines.size(); first += set_size) {
+    vb::Result<TLE> tle = set_size == 3 ? tle_from_lines(lines[first], lines[first + 1], lines[first + 2])
+                                        : tle_from_lines(lines[first], lines[first + 1], std::nullopt);
+    if (!tle.ok()) {
+      vb::Error error = std::move(tle).error();
+      // The parser names the set's line and column; the file's line numbers place the set.
+      error.message = file_path + ", lines " + std::to_string(first + 1) + "-" + std::to_string(first + set_size) +
+                      ": " + error.message;
+      return error;  // the catalog releases the sets read so far on the way out
+    }
+    tle_catalog_add(catalog, std::move(tle).value());
+  }
+  catalog.name = file_path;
+  return catalog;
+}
+
+}  // namespace vorantis

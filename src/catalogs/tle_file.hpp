@@ -1,0 +1,21 @@
+// TLE files: two-line sets, or three-line sets whose first line is the name.
+#pragma once
+
+#include <string>
+
+#include "binding/vb/outcome.hpp"
+#include "src/catalogs/tle_catalog.hpp"
+
+namespace vorantis {
+
+// Reads the file at `file_path` into a catalog named after the path. The layout comes from the
+// second line: "1" there means three-line sets, "2" two-line sets. Lines end at "\n" (one "\r"
+// before it is dropped); a leading UTF-8 byte-order mark is dropped; bytes that are not UTF-8 become
+// U+FFFD, so the line holding them is refused rather than read short. No line is skipped or
+// trimmed: a blank line is a line of a set.
+// Errors: the file cannot be opened or read (OSError); fewer than two lines, a second line that
+// names no layout, a last set with too few lines, or a set libsaal refuses (ValueError naming the
+// path and the line). No set read before an error stays registered.
+vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path);
+
+}  // namespace vorantis
