@@ -143,10 +143,10 @@ def saal_lib():
 
 @pytest.fixture
 def no_key_leaks(saal_lib):
-    """Fails the test when it leaves TLE, SGP4 or ephemeris keys behind."""
+    """Fails the test when it leaves TLE, SGP4, ephemeris or observation keys behind."""
     import gc
     gc.collect()
-    before = {s: saal_lib.live_keys(s) for s in ("tle", "sgp4", "ephemeris")}
+    before = {s: saal_lib.live_keys(s) for s in ("tle", "sgp4", "ephemeris", "obs")}
     yield saal_lib
     gc.collect()
     saal_lib.disarm()

@@ -138,8 +138,8 @@ DecimalShape decimal_shape(std::string_view text) {
   return shape;
 }
 
-// An optional sign, then a decimal number with optional fraction and exponent, or inf, infinity
-// or nan in any letter case. Numbers beyond the double range become infinite or zero.
+}  // namespace
+
 std::optional<double> read_float(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -160,6 +160,8 @@ std::optional<double> read_float(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return sign * value;
 }
+
+namespace {
 
 // A malformed text is the caller's input, not a broken invariant: a ValueError, never an abort.
 vb::Error refuse_iso(std::string_view text, std::string_view why) {

@@ -21,13 +21,12 @@ double norm(Vec a) { return std::sqrt(dot(a, a)); }
 Vec position(const double s[6]) { return {s[0], s[1], s[2]}; }
 Vec velocity(const double s[6]) { return {s[3], s[4], s[5]}; }
 
-// Angle between two vectors in degrees; 0 when either is zero.
+// Angle between two vectors in degrees, in [0, 180]; 0 when either is zero. From the sine and the
+// cosine together: the arc cosine alone loses most digits of the small angles between two nearly
+// equal orbit planes, which is where residuals live.
 double angle_deg(Vec a, Vec b) {
-  const double na = norm(a);
-  const double nb = norm(b);
-  if (na == 0.0 || nb == 0.0) return 0.0;
-  const double c = std::clamp(dot(a, b) / (na * nb), -1.0, 1.0);
-  return std::acos(c) * (180.0 / std::numbers::pi);
+  if (norm(a) == 0.0 || norm(b) == 0.0) return 0.0;
+  return std::atan2(norm(cross(a, b)), dot(a, b)) * (180.0 / std::numbers::pi);
 }
 
 }  // namespace
