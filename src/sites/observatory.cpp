@@ -69,7 +69,11 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
 }
 
 Observatory observatory_from_cartesian_state(const CartesianState& state) {
-  const double theta = epoch_fk5_greenwich_angle(state.epoch);
+  // The Earth's angle is taken at the day count read as UTC, the instant at which the frame
+  // conversion and the site states place the position; the label's own instant would turn the
+  // longitude by the time-system offset (0.15 degree for TAI) and a site would not come back
+  // from its own state.
+  const double theta = epoch_fk5_greenwich_angle(Epoch{state.epoch.days_since_1950, TimeSystem::UTC});
   const std::array<double, 3> position = as_array(cartesian_state_to_frame(state, ReferenceFrame::TEME).position);
   std::array<double, 3> llh{};
   XYZToLLH(theta, position.data(), llh.data());

@@ -49,7 +49,8 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
                                                                      const Satellite& satellite,
                                                                      ReferenceFrame frame);
 
-// The site under a state's position (converted to TEME first); its velocity is not used.
+// The site under a state's position (converted to TEME first), with a fresh id; its velocity is not
+// used. Like every frame conversion, it reads the day count as UTC whatever the label.
 Observatory observatory_from_cartesian_state(const CartesianState& state);
 
 }  // namespace vorantis
