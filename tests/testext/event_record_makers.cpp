@@ -3,7 +3,6 @@
 // extension's class and writes a record of the same layout into a new object of it.
 #include "tests/testext/event_record_makers.hpp"
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -15,12 +14,14 @@ namespace {
 
 using namespace vorantis;
 
+// The extension names its classes "builtins.<Name>".
 template <class T>
 PyTypeObject* record_type(PyObject* cls, const char* name) {
   if (!PyType_Check(cls)) vb::raise(vb::type_error("a class is needed"));
   auto* type = reinterpret_cast<PyTypeObject*>(cls);
-  if (std::strcmp(type->tp_name, name) != 0 || type->tp_basicsize != Py_ssize_t{sizeof(vb::Instance<T>)})
-    vb::raise(vb::type_error(std::string("not the extension's ") + name));
+  const std::string expected = std::string("builtins.") + name;
+  if (type->tp_name != expected || type->tp_basicsize != Py_ssize_t{sizeof(vb::Instance<T>)})
+    vb::raise(vb::type_error("not the extension's " + expected));
   return type;
 }
 
