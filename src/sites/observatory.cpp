@@ -31,11 +31,12 @@ CartesianState observatory_state_at(const Observatory& site, const Epoch& epoch)
                         ReferenceFrame::TEME};
 }
 
-TopocentricElements observatory_topocentric_observation(const std::array<double, 3>& site_position, double theta,
+TopocentricElements observatory_topocentric_observation(const std::array<double, 3>& site_position,
+                                                        const GeodeticPosition& site, double theta,
                                                         const CartesianState& satellite_teme, const Epoch& epoch,
                                                         ReferenceFrame frame) {
   const std::array<double, kTopoSize> topo = topocentric_components(
-      theta, site_position, as_array(satellite_teme.position), as_array(satellite_teme.velocity));
+      theta, site, site_position, as_array(satellite_teme.position), as_array(satellite_teme.velocity));
   double right_ascension = topo[kTopoRa], declination = topo[kTopoDec];
   if (frame == ReferenceFrame::J2000) {
     vb::Result<std::pair<double, double>> rotated =
@@ -65,7 +66,9 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
   const std::array<double, 3> site_position = observatory_teme_position(site, epoch.days_since_1950);
   const std::optional<CartesianState> state = satellite_state_at(satellite, epoch);
   if (!state) return vb::saal_error("Satellite state not available at epoch " + epoch_iso_text(epoch));
-  return observatory_topocentric_observation(site_position, epoch_fk5_greenwich_angle(epoch), *state, epoch, frame);
+  const double theta = epoch_fk5_greenwich_angle(epoch);
+  return observatory_topocentric_observation(site_position, site_geodetic_from_teme(theta, site_position), theta,
+                                             *state, epoch, frame);
 }
 
 Observatory observatory_from_cartesian_state(const CartesianState& state) {
@@ -75,9 +78,8 @@ Observatory observatory_from_cartesian_state(const CartesianState& state) {
   // from its own state.
   const double theta = epoch_fk5_greenwich_angle(Epoch{state.epoch.days_since_1950, TimeSystem::UTC});
   const std::array<double, 3> position = as_array(cartesian_state_to_frame(state, ReferenceFrame::TEME).position);
-  std::array<double, 3> llh{};
-  XYZToLLH(theta, position.data(), llh.data());
-  return observatory_new(llh[0], llh[1], llh[2]);
+  const GeodeticPosition geodetic = site_geodetic_from_teme(theta, position);
+  return observatory_new(geodetic.latitude, geodetic.longitude, geodetic.altitude);
 }
 
 }  // namespace vorantis

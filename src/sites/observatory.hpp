@@ -10,6 +10,7 @@
 #include "binding/vb/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/cartesian_state.hpp"
+#include "src/elements/geodetic_position.hpp"
 #include "src/elements/topocentric_elements.hpp"
 #include "src/enums/reference_frame.hpp"
 #include "src/sites/sensor.hpp"
@@ -36,10 +37,12 @@ std::array<double, 3> observatory_teme_position(const Observatory& site, double 
 // the Earth's rotation is deliberately not added. The epoch is kept as given.
 CartesianState observatory_state_at(const Observatory& site, const Epoch& epoch);
 
-// The satellite seen from a site at TEME position `site_position`, Greenwich angle `theta`: angles
-// of date, or rotated to J2000 when `frame` is J2000 (the rates stay of date). A rotation libsaal
-// cannot make leaves NaN angles rather than zeros.
-TopocentricElements observatory_topocentric_observation(const std::array<double, 3>& site_position, double theta,
+// The satellite seen from a site at TEME position `site_position`, whose geodetic coordinates at
+// Greenwich angle `theta` are `site` (site_geodetic_from_teme): angles of date, or rotated to J2000
+// when `frame` is J2000 (the rates stay of date). A rotation libsaal cannot make leaves NaN angles
+// rather than zeros.
+TopocentricElements observatory_topocentric_observation(const std::array<double, 3>& site_position,
+                                                        const GeodeticPosition& site, double theta,
                                                         const CartesianState& satellite_teme, const Epoch& epoch,
                                                         ReferenceFrame frame);
 
