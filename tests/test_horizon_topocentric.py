@@ -40,7 +40,7 @@ def satellites():
 
 
 @pytest.mark.parametrize("site_name", SITES)
-def test_look_angles_match_skyfield(site_name, satellites):
+def test_look_angles_match_skyfield(site_name, satellites, no_key_leaks):
     from skyfield.api import EarthSatellite, load
     from skyfield.sgp4lib import TEME
     from skyfield.toposlib import Geoid
@@ -89,7 +89,7 @@ def central_difference(f, epoch, h_days=1.0 / 86400.0):
 
 
 @pytest.mark.parametrize("site_name", SITES)
-def test_rates_are_the_derivatives_of_the_angles_and_range(site_name, satellites):
+def test_rates_are_the_derivatives_of_the_angles_and_range(site_name, satellites, no_key_leaks):
     site = Observatory(*SITES[site_name])
     _, _, _, iss = satellites[0]
     start = iss.keplerian_state.epoch.days_since_1950
@@ -121,7 +121,7 @@ def test_rates_are_the_derivatives_of_the_angles_and_range(site_name, satellites
     assert checked > 100
 
 
-def test_from_teme_states_keeps_the_sensor_epoch_and_ignores_the_frame_labels(satellites):
+def test_from_teme_states_keeps_the_sensor_epoch_and_ignores_the_frame_labels(satellites, no_key_leaks):
     site = Observatory(*SITES["quito"])
     _, _, _, iss = satellites[0]
     day = iss.keplerian_state.epoch.days_since_1950 + 0.3

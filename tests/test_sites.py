@@ -21,7 +21,7 @@ ISS_EPOCH = 25880.20589127  # the set's own epoch, 2020-10-27
 @pytest.mark.parametrize("latitude, longitude, altitude", SITES)
 def test_site_state_matches_astropy(latitude, longitude, altitude):
     import astropy.units as u
-    from astropy.coordinates import ITRS, TEME, EarthLocation
+    from astropy.coordinates import TEME, EarthLocation
     from astropy.time import Time
 
     site = Observatory(latitude, longitude, altitude)
