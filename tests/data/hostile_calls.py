@@ -33,7 +33,7 @@ makers = [rnum, ep, vec, frame, ktype, kel, kst, cst, sat, lambda: TLE.from_line
           lambda: TimeComponents(rng.choice([0, 2024, -5, 2**31-1]), rng.randint(-20, 20), rng.randint(-40, 40), 1, 1, rnum()),
           lambda: [rnum(), rnum(), rnum()], lambda: rng.choice(["", "2024-01-01T00:00:00", "2024/001 0000 00.000", "x" * 700, "2024-13-45T99:99:99"])]
 objects = [vec, ep, kel, kst, cst, sat, lambda: TLE.from_lines(L1, L2), lambda: TimeSpan.from_days(rnum())]
-
+calls = 0
 # Sites and what they see.
 from vorantis._vorantis.bodies import Observatory, Sensor
 from vorantis._vorantis.elements import HorizonElements, HorizonState, TopocentricElements
@@ -47,7 +47,6 @@ site_makers = [site, lambda: TopocentricElements(rnum(), rnum()), lambda: Horizo
 makers += site_makers
 objects += site_makers
 
-calls = 0
 for _ in range(rounds):
     obj = rng.choice(objects)()
     names = [n for n in dir(obj) if not n.startswith("_")]
