@@ -272,10 +272,11 @@ void register_elements_module(PyObject* parent) {
       .add_class<KeplerianElements>()
       // Ephemeris goes here.
       .add_class<SphericalVector>()
-      // TopocentricElements goes here.
+      .add_class<TopocentricElements>()
       .add_class<EquinoctialElements>()
       .add_class<GeodeticPosition>()
-      // HorizonElements and HorizonState go here.
+      .add_class<HorizonElements>()
+      .add_class<HorizonState>()
       .add_class<OrbitPlotState>()
       .add_class<OrbitPlotData>()
       .add_class<RelativeState>()

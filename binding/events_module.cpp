@@ -1,4 +1,5 @@
 // The `events` submodule.
+#include "binding/events_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
 
@@ -6,6 +7,9 @@ namespace vorantis::binding {
 
 void register_events_module(PyObject* parent) {
   vb::ModuleBuilder module("events");
+  // CloseApproach and CloseApproachReport go here.
+  module.add_class<HorizonAccess>().add_class<HorizonAccessReport>();
+  // FieldOfViewReport goes here.
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.events'] = events");
 }
 

@@ -1,11 +1,12 @@
 """Quickstart: read public element sets, propagate each satellite over a day with SGP4, report
-where each one is at a few epochs (TEME state and geodetic position), and follow one satellite
-relative to another."""
+where each one is at a few epochs (TEME state and geodetic position), follow one satellite
+relative to another, and look at three of them from a ground site."""
 from pathlib import Path
 
 from vorantis._vorantis import astro_func_interface as afi
-from vorantis._vorantis.bodies import Satellite
-from vorantis._vorantis.elements import TLE
+from vorantis._vorantis.bodies import Observatory, Satellite
+from vorantis._vorantis.elements import TLE, HorizonState
+from vorantis._vorantis.enums import ReferenceFrame
 from vorantis._vorantis.time import Epoch, TimeSpan
 
 TLE_FILE = Path(__file__).resolve().parent / "data" / "sample_tles.txt"
@@ -43,6 +44,21 @@ def main():
         rel = follower.get_relative_state_at_epoch(origin, epoch)
         r = rel.position
         print(f"  {epoch.to_iso()}  ({r.x:10.3f}, {r.y:10.3f}, {r.z:10.3f})  separation {r.magnitude:9.3f} km")
+
+    site = Observatory(40.43, -4.25, 0.83)
+    site.name = "Robledo"
+    print(f"\nSeen from {site.name} (lat {site.latitude}, lon {site.longitude}, alt {site.altitude} km):")
+    look_epochs = [start + TimeSpan.from_hours(h) for h in (0, 2, 4, 6)]
+    for name in ("ISS (ZARYA)", "NOAA 19", "METEOSAT-8 (MSG-1)"):
+        sat = satellites[name]
+        print(f"  {name}")
+        for epoch in look_epochs:
+            look = HorizonState.from_teme_states(site.get_state_at_epoch(epoch), sat.get_state_at_epoch(epoch))
+            sky = site.get_topocentric_to_satellite(epoch, sat, ReferenceFrame.J2000)
+            where = "above the horizon" if look.elevation > 0.0 else "below the horizon"
+            print(f"    {epoch.to_iso()}  az {look.azimuth:7.3f}  el {look.elevation:7.3f}  "
+                  f"range {look.range:9.3f} km  RA/Dec J2000 {sky.right_ascension:7.3f} {sky.declination:7.3f}"
+                  f"  {where}")
 
 
 if __name__ == "__main__":

@@ -39,6 +39,19 @@ makers = [rnum, ep, vec, frame, ktype, kel, kst, cst, sat, catalog, lambda: TLE.
           lambda: [rnum(), rnum(), rnum()], lambda: rng.choice(["", "2024-01-01T00:00:00", "2024/001 0000 00.000", "x" * 700, "2024-13-45T99:99:99"])]
 objects = [vec, ep, kel, kst, cst, sat, lambda: TLE.from_lines(L1, L2), lambda: TimeSpan.from_days(rnum()), catalog]
 calls = 0
+# Sites and what they see.
+from vorantis._vorantis.bodies import Observatory, Sensor
+from vorantis._vorantis.elements import HorizonElements, HorizonState, TopocentricElements
+def site():
+    o = Observatory(rnum(), rnum(), rnum())
+    if rng.random() < 0.5:
+        try: o.add_sensor(Sensor(rnum()))
+        except BaseException: pass
+    return o
+site_makers = [site, lambda: TopocentricElements(rnum(), rnum()), lambda: HorizonState(ep(), HorizonElements(rnum(), rnum()))]
+makers += site_makers
+objects += site_makers
+
 for _ in range(rounds):
     obj = rng.choice(objects)()
     names = [n for n in dir(obj) if not n.startswith("_")]

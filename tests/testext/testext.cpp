@@ -9,6 +9,7 @@
 
 #include "binding/vb/module_builder.hpp"
 #include "binding/vb/thread_pool.hpp"
+#include "tests/testext/event_record_makers.hpp"
 
 namespace toy {
 
@@ -306,6 +307,8 @@ PyMODINIT_FUNC PyInit__vorantis_testext(void) {
         .add_class<Fragile>()
         .add_class<ThrowingRelease>()
         .add_class<NoConstructor>();
+    vb::ModuleBuilder makers = vb::ModuleBuilder::wrap(module.get());
+    add_event_record_makers(makers);
     return module.release();
   });
 }

@@ -1,0 +1,25 @@
+// The look from a point on the Earth to a satellite, shared by horizon states, topocentric
+// observations and field-of-view tests so all of them see a site through the same steps.
+#pragma once
+
+#include <array>
+
+#include "src/elements/geodetic_position.hpp"
+#include "src/elements/vector_geometry.hpp"
+#include "src/saal/astro_func_interface/astro_func_interface.hpp"
+
+namespace vorantis {
+
+// The site's geodetic coordinates re-derived from its TEME position at Greenwich angle `theta`
+// (radians), so a site given in TEME and one given geodetically look through the same local axes.
+// Callers that look at many satellites from one site derive them once.
+GeodeticPosition site_geodetic_from_teme(double theta, const std::array<double, 3>& site_position);
+
+// libsaal's ten topocentric slots of the satellite seen from the site, whose geodetic latitude and
+// longitude (degrees) are those of `site_geodetic_from_teme` at the same angle.
+std::array<double, kTopoSize> topocentric_components(double theta, const GeodeticPosition& site,
+                                                     const std::array<double, 3>& site_position,
+                                                     const std::array<double, 3>& satellite_position,
+                                                     const std::array<double, 3>& satellite_velocity);
+
+}  // namespace vorantis

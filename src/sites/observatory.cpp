@@ -1,0 +1,85 @@
+#include "src/sites/observatory.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "saal/AstroFunc.h"
+#include "src/elements/frame_conversion.hpp"
+#include "src/elements/site_geometry.hpp"
+#include "src/elements/uuid_v4.hpp"
+#include "src/saal/astro_func_interface/astro_func_interface.hpp"
+#include "src/time/epoch_conversions.hpp"
+#include "src/time/epoch_text.hpp"
+
+namespace vorantis {
+
+Observatory observatory_new(double latitude, double longitude, double altitude) {
+  return Observatory{new_uuid_v4(), std::nullopt, latitude, longitude, altitude, {}};
+}
+
+void observatory_add_sensor(Observatory& site, Sensor sensor) { site.sensors.push_back(std::move(sensor)); }
+
+std::array<double, 3> observatory_teme_position(const Observatory& site, double ds50) {
+  const double llh[3] = {site.latitude, site.longitude, site.altitude};
+  std::array<double, 3> position{};
+  LLHToXYZTime(ds50, llh, position.data());
+  return position;
+}
+
+CartesianState observatory_state_at(const Observatory& site, const Epoch& epoch) {
+  return CartesianState{as_vector(observatory_teme_position(site, epoch.days_since_1950)), {}, epoch,
+                        ReferenceFrame::TEME};
+}
+
+TopocentricElements observatory_topocentric_observation(const std::array<double, 3>& site_position,
+                                                        const GeodeticPosition& site, double theta,
+                                                        const CartesianState& satellite_teme, const Epoch& epoch,
+                                                        ReferenceFrame frame) {
+  const std::array<double, kTopoSize> topo = topocentric_components(
+      theta, site, site_position, as_array(satellite_teme.position), as_array(satellite_teme.velocity));
+  double right_ascension = topo[kTopoRa], declination = topo[kTopoDec];
+  if (frame == ReferenceFrame::J2000) {
+    vb::Result<std::pair<double, double>> rotated =
+        rotate_ra_dec_date_to_equinox(kEquinoxOfJ2000, epoch.days_since_1950, right_ascension, declination);
+    if (rotated.ok()) {
+      right_ascension = rotated.value().first;
+      declination = rotated.value().second;
+    } else {
+      right_ascension = declination = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  TopocentricElements elements = topocentric_elements_new(right_ascension, declination);
+  elements.range = topo[kTopoRange];
+  elements.range_rate = topo[kTopoRangeDot];
+  elements.right_ascension_rate = topo[kTopoRaDot];
+  elements.declination_rate = topo[kTopoDecDot];
+  return elements;
+}
+
+vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Observatory& site, const Epoch& epoch,
+                                                                     const Satellite& satellite,
+                                                                     ReferenceFrame frame) {
+  // Angles of any other frame would be the TEME ones under a wrong name.
+  if (frame != ReferenceFrame::TEME && frame != ReferenceFrame::J2000)
+    return vb::value_error("Topocentric elements are given in the TEME or J2000 frame, not " +
+                           std::string(enum_member_name(frame)));
+  const std::array<double, 3> site_position = observatory_teme_position(site, epoch.days_since_1950);
+  const std::optional<CartesianState> state = satellite_state_at(satellite, epoch);
+  if (!state) return vb::saal_error("Satellite state not available at epoch " + epoch_iso_text(epoch));
+  const double theta = epoch_fk5_greenwich_angle(epoch);
+  return observatory_topocentric_observation(site_position, site_geodetic_from_teme(theta, site_position), theta,
+                                             *state, epoch, frame);
+}
+
+Observatory observatory_from_cartesian_state(const CartesianState& state) {
+  // The Earth's angle is taken at the day count read as UTC, the instant at which the frame
+  // conversion and the site states place the position; the label's own instant would turn the
+  // longitude by the time-system offset (0.15 degree for TAI) and a site would not come back
+  // from its own state.
+  const double theta = epoch_fk5_greenwich_angle(Epoch{state.epoch.days_since_1950, TimeSystem::UTC});
+  const std::array<double, 3> position = as_array(cartesian_state_to_frame(state, ReferenceFrame::TEME).position);
+  const GeodeticPosition geodetic = site_geodetic_from_teme(theta, position);
+  return observatory_new(geodetic.latitude, geodetic.longitude, geodetic.altitude);
+}
+
+}  // namespace vorantis

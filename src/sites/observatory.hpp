@@ -1,0 +1,59 @@
+// A ground site: a geodetic position on the WGS-72 ellipsoid with an id, an optional name and the
+// sensors it carries, and what it sees of satellites.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binding/vb/outcome.hpp"
+#include "src/bodies/satellite.hpp"
+#include "src/elements/cartesian_state.hpp"
+#include "src/elements/geodetic_position.hpp"
+#include "src/elements/topocentric_elements.hpp"
+#include "src/enums/reference_frame.hpp"
+#include "src/sites/sensor.hpp"
+
+namespace vorantis {
+
+struct Observatory {
+  std::string id;
+  std::optional<std::string> name;
+  double latitude = 0.0;   // geodetic, degrees
+  double longitude = 0.0;  // east, degrees
+  double altitude = 0.0;   // above the ellipsoid, km
+  std::vector<Sensor> sensors;
+};
+
+// A new site with a fresh id, no name and no sensors.
+Observatory observatory_new(double latitude, double longitude, double altitude);
+void observatory_add_sensor(Observatory& site, Sensor sensor);
+
+// The site's TEME position (km) at a day count read as UTC.
+std::array<double, 3> observatory_teme_position(const Observatory& site, double ds50);
+
+// The site at the epoch in TEME with zero velocity: a site state stands for where the site is, and
+// the Earth's rotation is deliberately not added. The epoch is kept as given.
+CartesianState observatory_state_at(const Observatory& site, const Epoch& epoch);
+
+// The satellite seen from a site at TEME position `site_position`, whose geodetic coordinates at
+// Greenwich angle `theta` are `site` (site_geodetic_from_teme): angles of date, or rotated to J2000
+// when `frame` is J2000 (the rates stay of date). A rotation libsaal cannot make leaves NaN angles
+// rather than zeros.
+TopocentricElements observatory_topocentric_observation(const std::array<double, 3>& site_position,
+                                                        const GeodeticPosition& site, double theta,
+                                                        const CartesianState& satellite_teme, const Epoch& epoch,
+                                                        ReferenceFrame frame);
+
+// The satellite's topocentric elements at the epoch in TEME or J2000. Another frame is a
+// ValueError; a satellite without a state there is a SAALError naming the epoch.
+vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Observatory& site, const Epoch& epoch,
+                                                                     const Satellite& satellite,
+                                                                     ReferenceFrame frame);
+
+// The site under a state's position (converted to TEME first), with a fresh id; its velocity is not
+// used. Like every frame conversion, it reads the day count as UTC whatever the label.
+Observatory observatory_from_cartesian_state(const CartesianState& state);
+
+}  // namespace vorantis
