@@ -1,4 +1,5 @@
 // The `events` submodule.
+#include "binding/close_approach_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
 
@@ -6,6 +7,7 @@ namespace vorantis::binding {
 
 void register_events_module(PyObject* parent) {
   vb::ModuleBuilder module("events");
+  module.add_class<CloseApproach>().add_class<CloseApproachReport>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.events'] = events");
 }
 
