@@ -50,17 +50,22 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   if (sampling.start_only) return ephemeris;
 
-  const double end_ds50 = end.days_since_1950;
-  for (double t = start.days_since_1950 + sampling.step; before_end(t, end_ds50);) {
+  // Each time is formed from the start, not by adding steps up: a sum drifts by a rounding per
+  // point, enough over a day of short steps to lose the point at the end.
+  const double t0 = start.days_since_1950, end_ds50 = end.days_since_1950;
+  double previous = t0;
+  for (double i = 1.0;; i += 1.0) {
+    const double t = t0 + i * sampling.step;
+    if (!before_end(t, end_ds50)) break;
+    // ephemeris_sampling has made sure the step advances the count; this keeps the loop finite
+    // whatever the caller passed.
+    if (!(t > previous)) vb::abort("The sampling step stopped advancing the day count");
+    previous = t;
     std::optional<CartesianState> state = propagator.state_at(Epoch{t, start.time_system});
     if (!state) return std::nullopt;  // the ephemeris hands its key back on the way out
     vb::Result<void> added =
         ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state->position), as_array(state->velocity)});
     if (!added.ok()) vb::abort(added.error().message);
-    const double next = t + sampling.step;
-    // Past the start the count's resolution coarsens; a step lost in rounding would never end.
-    if (!(next > t)) vb::abort("The sampling step stopped advancing the day count");
-    t = next;
   }
   return ephemeris;
 }
