@@ -205,4 +205,58 @@ TEST(ExtEphStore, ConcurrentReadersOfOneKeyGetTheSerialAnswers) {
   EXPECT_EQ(ExtEphRemoveSat(key), 0);
 }
 
+TEST(ExtEphStore, ReadersOfOneKeyAreUndisturbedByWorkersAddingAndRemovingTheirOwn) {
+  // The pattern of the parallel screening: every worker builds, reads and removes ephemerides of
+  // its own (in the same shards as the shared one) while all of them read one shared ephemeris.
+  const KeplerOrbit orbit;
+  const int64_t live_before = DiagGetLiveKeyCount(kExtEphStore);
+  const int64_t shared = ExtEphAddSat(25544, 27000.0, kR, kKe, 1);
+  ASSERT_GT(shared, 0);
+  for (int i = 0; i < 200; ++i) {
+    const double t = 27000.0 + i / 1440.0;
+    const std::array<double, 6> s = orbit.state(t);
+    ASSERT_EQ(ExtEphAddSatEphem(shared, t, s.data(), s.data() + 3, i), 0);
+  }
+  auto query_time = [](int q) { return 27000.0 + (q % 1990) * 0.1 / 1440.0 + 0.037 / 1440.0; };
+  std::vector<std::array<double, 6>> serial(2000);
+  for (int q = 0; q < 2000; ++q) {
+    double t;
+    int32_t rev;
+    ASSERT_EQ(ExtEphDs50UTC(shared, query_time(q), &t, serial[q].data(), serial[q].data() + 3, &rev), 0);
+  }
+  std::atomic<int> failures{0}, mismatches{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 8; ++w) {
+    threads.emplace_back([&, w] {
+      for (int round = 0; round < 20; ++round) {
+        const int64_t own = ExtEphAddSat(99999, 27000.0, kR, kKe, 1);
+        if (own <= 0) {
+          ++failures;
+          continue;
+        }
+        for (int i = 0; i < 30; ++i) {
+          const double t = 27000.0 + i / 1440.0;
+          const std::array<double, 6> s = orbit.state(t + w);
+          if (ExtEphAddSatEphem(own, t, s.data(), s.data() + 3, 0) != 0) ++failures;
+        }
+        for (int q = (w * 37 + round) % 2000, k = 0; k < 100; ++k, q = (q + 7) % 2000) {
+          double t, out[6];
+          int32_t rev;
+          if (ExtEphDs50UTC(shared, query_time(q), &t, out, out + 3, &rev) != 0)
+            ++failures;
+          else if (!std::equal(out, out + 6, serial[q].begin()))
+            ++mismatches;
+          if (ExtEphDs50UTC(own, 27000.0 + (k % 29 + 0.5) / 1440.0, &t, out, out + 3, &rev) != 0) ++failures;
+        }
+        if (ExtEphRemoveSat(own) != 0) ++failures;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(ExtEphRemoveSat(shared), 0);
+  EXPECT_EQ(DiagGetLiveKeyCount(kExtEphStore), live_before);
+}
+
 }  // namespace
