@@ -21,8 +21,8 @@ std::optional<CartesianState> get_state_at_epoch(const Ephemeris& self, Epoch ep
   return ephemeris_state_at(self, epoch);
 }
 
-std::optional<CloseApproach> get_close_approach(const Ephemeris& self, const Ephemeris& other,
-                                                double distance_threshold) {
+vb::Result<std::optional<CloseApproach>> get_close_approach(const Ephemeris& self, const Ephemeris& other,
+                                                            double distance_threshold) {
   return ephemeris_get_close_approach(self, other, distance_threshold);
 }
 

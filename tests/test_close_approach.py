@@ -228,6 +228,20 @@ def test_the_search_runs_over_the_first_ephemeris_span(no_key_leaks):
     assert single_a.get_close_approach(single_b, 5.0).distance == 4.0
 
 
+def test_an_ephemeris_spanning_more_than_ten_million_steps_is_refused(no_key_leaks):
+    def state(ds50):
+        return CartesianState(utc(ds50), CartesianVector(7000.0, 0.0, 0.0), CartesianVector(0.0, 7.5, 0.0),
+                              ReferenceFrame.TEME)
+    a = Ephemeris("A", None, state(0.0))
+    a.add_state(state(70000.0))
+    with pytest.raises(ValueError):
+        a.get_close_approach(a, 10.0)
+    a.add_state(state(-1e300))
+    a.add_state(state(1e300))
+    with pytest.raises(ValueError):
+        a.get_close_approach(a, 10.0)
+
+
 def test_a_failure_to_read_the_span_is_an_internal_abort(no_key_leaks):
     a, b = ephemerides(0.0, 600.0)
     no_key_leaks.fail_next("ExtEphStartEndTime")

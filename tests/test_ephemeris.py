@@ -243,3 +243,15 @@ def test_libsaal_failures_of_the_ephemeris_calls(no_key_leaks):
     no_key_leaks.fail_next("ExtEphDs50UTC")
     assert ephemeris.get_state_at_epoch(utc(27000.0)) is None
     assert ephemeris.get_state_at_epoch(utc(27000.0)) is not None
+
+
+@pytest.mark.parametrize("state, text", [
+    (teme_state(math.nan), "ExtEphAddSat: epoch is not finite"),
+    (CartesianState(utc(27000.0), CartesianVector(math.nan, 0.0, 0.0), CartesianVector(0.0, 7.5, 0.0),
+                    ReferenceFrame.TEME), "ExtEphAddSatEphem: position is not finite"),
+])
+def test_a_refused_first_state_is_an_internal_abort_that_hands_the_key_back(state, text, no_key_leaks):
+    with pytest.raises(BaseException) as raised:
+        Ephemeris("sat", None, state)
+    assert is_internal_abort(raised.value)
+    assert text in str(raised.value)

@@ -6,11 +6,9 @@
 #include "binding/vb/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/elements/ephemeris/sampling_limit.hpp"
 
 namespace vorantis {
-
-// Most points one sampling may make.
-inline constexpr double kMaxSampledPoints = 10'000'000;
 
 // How a span is sampled: the step capped at a quarter of the span, or the start alone when the
 // span is empty or runs backwards.

@@ -20,7 +20,8 @@ vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Sate
   if (!ephemeris_a) return std::optional<CloseApproach>();
   std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value());
   if (!ephemeris_b) return std::optional<CloseApproach>();
-  std::optional<CloseApproach> found = ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold);
+  vb::Result<std::optional<CloseApproach>> found =
+      ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold);
   // B's ephemeris goes back first, then A's, as they were made in the opposite order.
   ephemeris_b.reset();
   ephemeris_a.reset();

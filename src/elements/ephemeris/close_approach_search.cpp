@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "src/elements/ephemeris/sampling_limit.hpp"
+
 #include "src/time/time_span_units.hpp"
 
 namespace vorantis {
@@ -94,18 +96,21 @@ class Closest {
 
 }  // namespace
 
-std::optional<CloseApproach> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
-                                                          double distance_threshold) {
+vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
+                                                                      double distance_threshold) {
+  using Found = std::optional<CloseApproach>;
   vb::Result<std::pair<double, double>> span = ext_eph_start_end(a.key);
   if (!span.ok()) vb::abort(span.error().message);
   const auto [start, end] = span.value();
-  if (!(std::abs(start - end) < kSlack || end > start)) return std::nullopt;
+  if (!(std::abs(start - end) < kSlack || end > start)) return Found();
+  if ((end - start) / kCloseApproachStep > kMaxSampledPoints)
+    return vb::value_error("The ephemeris spans more than 10000000 ten-minute steps");
 
   // The samples, start and end included, are candidates themselves: a pair that is closest at an
   // end of the span (receding from the start, still closing at the end) has its minimum there.
   Closest closest;
   std::optional<Geometry> previous = geometry_at(a, b, start);
-  if (!previous) return std::nullopt;
+  if (!previous) return Found();
   closest.consider(*previous);
   for (double t = start;;) {
     double next_t = t + kCloseApproachStep;
@@ -127,9 +132,9 @@ std::optional<CloseApproach> ephemeris_get_close_approach(const Ephemeris& a, co
     t = next_t;
   }
 
-  if (!closest.found() || !(distance_threshold > closest.best().distance)) return std::nullopt;
-  return CloseApproach{a.satellite_id, b.satellite_id, Epoch{closest.best().t, TimeSystem::UTC},
-                       closest.best().distance};
+  if (!closest.found() || !(distance_threshold > closest.best().distance)) return Found();
+  return Found(CloseApproach{a.satellite_id, b.satellite_id, Epoch{closest.best().t, TimeSystem::UTC},
+                             closest.best().distance});
 }
 
 }  // namespace vorantis

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "binding/vb/outcome.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
 #include "src/events/close_approach.hpp"
 
@@ -14,9 +15,10 @@ inline constexpr double kCloseApproachStep = 10 * 0.0006944444444444445;
 // Scans A's span in ten-minute steps and refines every minimum of the distance between the two,
 // the ends of the span included. The closest one is reported when the threshold exceeds its
 // distance: {A's id, B's id, its UTC epoch, distance}. Absent when no state pair was found or
-// none is close enough. Reads libsaal only; safe on pool workers, also with other searches
-// reading the same ephemerides. A failure to read A's span is an internal abort.
-std::optional<CloseApproach> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
+// none is close enough. A span of more than kMaxSampledPoints steps is a ValueError. Reads
+// libsaal only; safe on pool workers, also with other searches reading the same ephemerides. A
+// failure to read A's span is an internal abort.
+vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
                                                           double distance_threshold);
 
 }  // namespace vorantis
