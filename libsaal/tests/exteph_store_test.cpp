@@ -21,6 +21,30 @@ using exteph_test::last_error;
 constexpr int32_t kExtEphStore = 3;
 constexpr double kR = 6378.135, kKe = 0.07436691613317342;
 
+// A two-body orbit sampled every minute from ds50 27000, revolution numbers 0, 1, ...
+int64_t minute_sampled_orbit(int points) {
+  const KeplerOrbit orbit;
+  const int64_t key = ExtEphAddSat(25544, 27000.0, kR, kKe, 1);
+  for (int i = 0; key > 0 && i < points; ++i) {
+    const double t = 27000.0 + i / 1440.0;
+    const std::array<double, 6> s = orbit.state(t);
+    if (ExtEphAddSatEphem(key, t, s.data(), s.data() + 3, i) != 0) return 0;
+  }
+  return key;
+}
+
+// The states at query_time(0 .. count-1), asked one after another on this thread.
+template <class QueryTime>
+std::vector<std::array<double, 6>> serial_answers(int64_t key, int count, QueryTime query_time) {
+  std::vector<std::array<double, 6>> answers(count);
+  for (int q = 0; q < count; ++q) {
+    double t;
+    int32_t rev;
+    EXPECT_EQ(ExtEphDs50UTC(key, query_time(q), &t, answers[q].data(), answers[q].data() + 3, &rev), 0) << last_error();
+  }
+  return answers;
+}
+
 TEST(ExtEphStore, AddAlwaysGivesANewKeyAndRemoveHandsItBack) {
   const int64_t live_before = DiagGetLiveKeyCount(kExtEphStore);
   ASSERT_EQ(SetAllKeyMode(0), 0);  // even in NoDuplicates mode: site ephemerides share 99999 and a start
@@ -166,22 +190,11 @@ TEST(ExtEphStore, PointRefusalsLeaveTheEphemerisAsItWas) {
 }
 
 TEST(ExtEphStore, ConcurrentReadersOfOneKeyGetTheSerialAnswers) {
-  const KeplerOrbit orbit;
-  const int64_t key = ExtEphAddSat(25544, 27000.0, kR, kKe, 1);
-  ASSERT_GT(key, 0);
-  for (int i = 0; i < 600; ++i) {
-    const double t = 27000.0 + i / 1440.0;
-    const std::array<double, 6> s = orbit.state(t);
-    ASSERT_EQ(ExtEphAddSatEphem(key, t, s.data(), s.data() + 3, i), 0);
-  }
+  const int64_t key = minute_sampled_orbit(600);
+  ASSERT_GT(key, 0) << last_error();
   constexpr int kQueries = 4000;
   auto query_time = [](int q) { return 27000.0 + (q * 0.1477 / 1440.0) - std::floor(q * 0.1477 / 599.0) * 599.0 / 1440.0; };
-  std::vector<std::array<double, 6>> serial(kQueries);
-  for (int q = 0; q < kQueries; ++q) {
-    double t;
-    int32_t rev;
-    ASSERT_EQ(ExtEphDs50UTC(key, query_time(q), &t, serial[q].data(), serial[q].data() + 3, &rev), 0) << last_error();
-  }
+  const std::vector<std::array<double, 6>> serial = serial_answers(key, kQueries, query_time);
   std::atomic<int> mismatches{0}, failures{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < 8; ++w) {
@@ -210,20 +223,10 @@ TEST(ExtEphStore, ReadersOfOneKeyAreUndisturbedByWorkersAddingAndRemovingTheirOw
   // its own (in the same shards as the shared one) while all of them read one shared ephemeris.
   const KeplerOrbit orbit;
   const int64_t live_before = DiagGetLiveKeyCount(kExtEphStore);
-  const int64_t shared = ExtEphAddSat(25544, 27000.0, kR, kKe, 1);
-  ASSERT_GT(shared, 0);
-  for (int i = 0; i < 200; ++i) {
-    const double t = 27000.0 + i / 1440.0;
-    const std::array<double, 6> s = orbit.state(t);
-    ASSERT_EQ(ExtEphAddSatEphem(shared, t, s.data(), s.data() + 3, i), 0);
-  }
+  const int64_t shared = minute_sampled_orbit(200);
+  ASSERT_GT(shared, 0) << last_error();
   auto query_time = [](int q) { return 27000.0 + (q % 1990) * 0.1 / 1440.0 + 0.037 / 1440.0; };
-  std::vector<std::array<double, 6>> serial(2000);
-  for (int q = 0; q < 2000; ++q) {
-    double t;
-    int32_t rev;
-    ASSERT_EQ(ExtEphDs50UTC(shared, query_time(q), &t, serial[q].data(), serial[q].data() + 3, &rev), 0);
-  }
+  const std::vector<std::array<double, 6>> serial = serial_answers(shared, 2000, query_time);
   std::atomic<int> failures{0}, mismatches{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < 8; ++w) {
