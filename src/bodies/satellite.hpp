@@ -9,13 +9,13 @@
 #include "binding/vb/outcome.hpp"
 #include "src/elements/bore_to_body_angles.hpp"
 #include "src/elements/geodetic_position.hpp"
-#include "src/elements/norad_id.hpp"
 #include "src/elements/relative_state.hpp"
 #include "src/propagation/force_properties.hpp"
 #include "src/propagation/inertial_propagator.hpp"
 
 namespace vorantis {
 
+inline constexpr int32_t kNoNoradId = 99999;
 inline constexpr ForceProperties kDefaultForceProperties{0.03, 1.0, 0.01, 1.0, 1.0, 0.0, 0.0};
 
 struct Satellite {

@@ -67,8 +67,9 @@ Ephemeris ephemeris_new(std::string satellite_id, std::optional<int32_t> norad_i
   const CartesianState stored = as_stored(state);
   Ephemeris ephemeris;
   ephemeris.satellite_id = std::move(satellite_id);
-  ephemeris.norad_id = norad_id.value_or(kNoNoradId);
-  ephemeris.key = ExtEphAddSat(kNoNoradId, stored.epoch.days_since_1950, EnvGetGeoConst(kEarthRadiusIndex),
+  ephemeris.norad_id = norad_id.value_or(kEphemerisSatelliteNumber);
+  ephemeris.key = ExtEphAddSat(kEphemerisSatelliteNumber, stored.epoch.days_since_1950,
+                               EnvGetGeoConst(kEarthRadiusIndex),
                                EnvGetGeoConst(kKeIndex), kTemeCoordinateSystem);
   // A refused add would otherwise surface as "key 0 not found" from the first point.
   if (ephemeris.key == 0) vb::abort(saal_last_error_text());

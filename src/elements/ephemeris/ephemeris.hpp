@@ -9,14 +9,17 @@
 #include "binding/vb/outcome.hpp"
 #include "src/elements/cartesian_state.hpp"
 #include "src/elements/ephemeris/ext_eph_calls.hpp"
-#include "src/elements/norad_id.hpp"
 
 namespace vorantis {
+
+// The satellite number every ephemeris is registered under in libsaal, and the record's NORAD
+// number when none is given.
+inline constexpr int32_t kEphemerisSatelliteNumber = 99999;
 
 struct Ephemeris {
   std::string satellite_id;
   int64_t key = 0;  // 0 once handed back
-  int32_t norad_id = kNoNoradId;  // kept here only: libsaal always receives kNoNoradId
+  int32_t norad_id = kEphemerisSatelliteNumber;  // kept here only: libsaal never sees it
 
   Ephemeris() = default;
   Ephemeris(const Ephemeris&) = delete;
