@@ -1,7 +1,7 @@
 // The `events` submodule.
-#include "binding/close_approach_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
+#include "binding/close_approach_classes.hpp"
 
 namespace vorantis::binding {
 

@@ -7,9 +7,9 @@
 #include "binding/propagation_classes.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
-#include "binding/vb/bind.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
 #include "src/bodies/satellite_screening.hpp"
+#include "binding/vb/bind.hpp"
 
 namespace vorantis::binding {
 namespace {
@@ -76,10 +76,10 @@ vb::ClassDef& vb::class_def<vorantis::Satellite>() {
           .method<&step_to_epoch>("step_to_epoch", {{"epoch"}})
           .method<&get_relative_state_at_epoch>("get_relative_state_at_epoch", {{"origin"}, {"epoch"}})
           .method<&get_body_angles_at_epoch>("get_body_angles_at_epoch", {{"other"}, {"epoch"}})
-          .method<&to_tle>("to_tle")
           .method<&get_ephemeris>("get_ephemeris", {{"start_epoch"}, {"end_epoch"}, {"step"}})
           .method<&get_close_approach>("get_close_approach",
                                        {{"other"}, {"start_epoch"}, {"end_epoch"}, {"distance_threshold"}})
+          .method<&to_tle>("to_tle")
           .static_method<&from_tle>("from_tle", {{"tle"}})
           .property<&get_member<&S::id>, &set_member<&S::id>>("id", "satellite_id")
           .property<&get_member<&S::name>, &set_member<&S::name>>("name")
