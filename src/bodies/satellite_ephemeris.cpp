@@ -23,8 +23,10 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
 
   vb::Result<Epoch> converted = epoch_to_system(start, end.time_system);
   if (!converted.ok()) vb::abort(converted.error().message);
-  // The span in minutes, a quarter of it, back in days: the same bits as the screening has always used.
-  const double cap = (end.days_since_1950 - converted.value().days_since_1950) * kMinutesPerDay * 0.25 * kDaysPerMinute;
+  // The span in minutes, a quarter of it, back in days, in that order: the cap has the same bits
+  // wherever a caller works it out again.
+  const double span = end.days_since_1950 - converted.value().days_since_1950;
+  const double cap = span * kMinutesPerDay * 0.25 * kDaysPerMinute;
   const double step = step_days < cap ? step_days : cap;
   // An empty or backward span: the first increment already passes the end.
   if (!(step > 0.0)) return EphemerisSampling{step, true};
