@@ -1,5 +1,6 @@
 // The `elements` submodule: states, element sets, vectors and the small records.
 #include "binding/elements_classes.hpp"
+#include "binding/ephemeris_class.hpp"
 #include "binding/enums_classes.hpp"
 #include "binding/member_access.hpp"
 #include "binding/registrars.hpp"
@@ -270,7 +271,7 @@ void register_elements_module(PyObject* parent) {
       .add_class<CartesianVector>()
       .add_class<KeplerianState>()
       .add_class<KeplerianElements>()
-      // Ephemeris goes here.
+      .add_class<Ephemeris>()
       .add_class<SphericalVector>()
       .add_class<TopocentricElements>()
       .add_class<EquinoctialElements>()

@@ -1,10 +1,14 @@
 // The Python class Satellite.
 #include "binding/bodies_classes.hpp"
+#include "binding/close_approach_classes.hpp"
 #include "binding/elements_classes.hpp"
+#include "binding/ephemeris_class.hpp"
 #include "binding/member_access.hpp"
 #include "binding/propagation_classes.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
+#include "src/bodies/satellite_ephemeris.hpp"
+#include "src/bodies/satellite_screening.hpp"
 #include "binding/vb/bind.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/elements/sampling_guard.hpp"
@@ -30,6 +34,17 @@ std::optional<RelativeState> get_relative_state_at_epoch(const Satellite& self, 
 vb::Result<std::optional<BoreToBodyAngles>> get_body_angles_at_epoch(const Satellite& self, const Satellite& other,
                                                                       Epoch epoch) {
   return satellite_body_angles(self, other, epoch);
+}
+
+vb::Result<std::optional<Ephemeris>> get_ephemeris(const Satellite& self, Epoch start_epoch, Epoch end_epoch,
+                                                   TimeSpan step) {
+  return satellite_get_ephemeris(self, start_epoch, end_epoch, step.days);
+}
+
+vb::Result<std::optional<CloseApproach>> get_close_approach(const Satellite& self, const Satellite& other,
+                                                            Epoch start_epoch, Epoch end_epoch,
+                                                            double distance_threshold) {
+  return satellite_get_close_approach(self, other, start_epoch, end_epoch, distance_threshold);
 }
 
 vb::Result<std::optional<TLE>> to_tle(const Satellite& self) { return satellite_to_tle(self); }
@@ -71,6 +86,9 @@ vb::ClassDef& vb::class_def<vorantis::Satellite>() {
           .method<&step_to_epoch>("step_to_epoch", {{"epoch"}})
           .method<&get_relative_state_at_epoch>("get_relative_state_at_epoch", {{"origin"}, {"epoch"}})
           .method<&get_body_angles_at_epoch>("get_body_angles_at_epoch", {{"other"}, {"epoch"}})
+          .method<&get_ephemeris>("get_ephemeris", {{"start_epoch"}, {"end_epoch"}, {"step"}})
+          .method<&get_close_approach>("get_close_approach",
+                                       {{"other"}, {"start_epoch"}, {"end_epoch"}, {"distance_threshold"}})
           .method<&to_tle>("to_tle")
           .method<&get_plot_data>("get_plot_data", {{"start"}, {"end"}, {"step"}})
           .static_method<&from_tle>("from_tle", {{"tle"}})

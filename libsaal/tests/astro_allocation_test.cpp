@@ -7,6 +7,7 @@
 #include <new>
 
 #include "saal/AstroFunc.h"
+#include "saal/ExtEphem.h"
 
 namespace {
 thread_local bool t_counting = false;
@@ -70,6 +71,27 @@ TEST(AstroAllocation, HotPathsDoNotAllocate) {
   for (double t : {9312.0, 18263.5, 27033.5, 27033.75, 36525.0}) exercise_hot_paths(t);
   t_counting = false;
   EXPECT_EQ(t_allocations, 0);
+}
+
+TEST(AstroAllocation, EphemerisQueriesDoNotAllocate) {
+  // Both interpolation forms: a table with velocities (Hermite) and a site table without (Lagrange).
+  for (const double speed : {7.5, 0.0}) {
+    const int64_t key = ExtEphAddSat(99999, 27000.0, 6378.135, 0.07436691613317342, 1);
+    ASSERT_GT(key, 0);
+    for (int i = 0; i < 20; ++i) {
+      const double p[3] = {7000.0, 7.5 * 60.0 * i, 0.0}, v[3] = {0.0, speed, 0.0};
+      ASSERT_EQ(ExtEphAddSatEphem(key, 27000.0 + i / 1440.0, p, v, i), 0);
+    }
+    double t, p[3], v[3];
+    int32_t rev;
+    t_allocations = 0;
+    t_counting = true;
+    for (double q : {27000.0, 27000.0 - 5e-11, 27000.0 + 3.3 / 1440.0, 27000.0 + 7.0 / 1440.0, 27000.0 + 19.0 / 1440.0})
+      EXPECT_EQ(ExtEphDs50UTC(key, q, &t, p, v, &rev), 0);
+    t_counting = false;
+    EXPECT_EQ(t_allocations, 0) << "speed " << speed;
+    EXPECT_EQ(ExtEphRemoveSat(key), 0);
+  }
 }
 
 TEST(AstroAllocation, TheCounterSeesLibraryAllocations) {

@@ -157,15 +157,22 @@ TEST_F(ExtEphInterpolation, WindowIsTheEightPointsAroundTheQueryClampedAtTheEnds
                         {0, 3, true},   {0, 4, false},  {19, 14, false}, {19, 15, true},
                         {19, 18, true}, {11, 18, false}, {12, 18, true}, {7, 0, true}, {8, 0, false}};
   const std::vector<double> times = minute_grid(27000.0, 20);
-  for (const Case& c : cases) {
-    const int64_t key = new_ephemeris();
-    for (int i = 0; i < 20; ++i) add(key, times[i], {i == c.spike ? 1.0 : 0.0, 0, 0, 0, 0, 0});
-    const State s = at(key, times[c.interval] + 0.4 / 1440.0);
-    ASSERT_EQ(s.status, 0) << last_error();
-    if (c.spike_in_window)
-      EXPECT_NE(s.pos[0], 0.0) << "spike " << c.spike << " interval " << c.interval;
-    else
-      EXPECT_EQ(s.pos[0], 0.0) << "spike " << c.spike << " interval " << c.interval;
+  // The same window with a spike in a stored velocity, which makes the ephemeris Hermite.
+  for (const bool in_velocity : {false, true}) {
+    for (const Case& c : cases) {
+      const int64_t key = new_ephemeris();
+      for (int i = 0; i < 20; ++i) {
+        const double spike = i == c.spike ? 1.0 : 0.0;
+        add(key, times[i], in_velocity ? std::array<double, 6>{0, 0, 0, spike, 0, 0}
+                                       : std::array<double, 6>{spike, 0, 0, 0, 0, 0});
+      }
+      const State s = at(key, times[c.interval] + 0.4 / 1440.0);
+      ASSERT_EQ(s.status, 0) << last_error();
+      if (c.spike_in_window)
+        EXPECT_NE(s.pos[0], 0.0) << "spike " << c.spike << " interval " << c.interval << " velocity " << in_velocity;
+      else
+        EXPECT_EQ(s.pos[0], 0.0) << "spike " << c.spike << " interval " << c.interval << " velocity " << in_velocity;
+    }
   }
 }
 

@@ -21,6 +21,30 @@ using exteph_test::last_error;
 constexpr int32_t kExtEphStore = 3;
 constexpr double kR = 6378.135, kKe = 0.07436691613317342;
 
+// A two-body orbit sampled every minute from ds50 27000, revolution numbers 0, 1, ...
+int64_t minute_sampled_orbit(int points) {
+  const KeplerOrbit orbit;
+  const int64_t key = ExtEphAddSat(25544, 27000.0, kR, kKe, 1);
+  for (int i = 0; key > 0 && i < points; ++i) {
+    const double t = 27000.0 + i / 1440.0;
+    const std::array<double, 6> s = orbit.state(t);
+    if (ExtEphAddSatEphem(key, t, s.data(), s.data() + 3, i) != 0) return 0;
+  }
+  return key;
+}
+
+// The states at query_time(0 .. count-1), asked one after another on this thread.
+template <class QueryTime>
+std::vector<std::array<double, 6>> serial_answers(int64_t key, int count, QueryTime query_time) {
+  std::vector<std::array<double, 6>> answers(count);
+  for (int q = 0; q < count; ++q) {
+    double t;
+    int32_t rev;
+    EXPECT_EQ(ExtEphDs50UTC(key, query_time(q), &t, answers[q].data(), answers[q].data() + 3, &rev), 0) << last_error();
+  }
+  return answers;
+}
+
 TEST(ExtEphStore, AddAlwaysGivesANewKeyAndRemoveHandsItBack) {
   const int64_t live_before = DiagGetLiveKeyCount(kExtEphStore);
   ASSERT_EQ(SetAllKeyMode(0), 0);  // even in NoDuplicates mode: site ephemerides share 99999 and a start
@@ -166,22 +190,11 @@ TEST(ExtEphStore, PointRefusalsLeaveTheEphemerisAsItWas) {
 }
 
 TEST(ExtEphStore, ConcurrentReadersOfOneKeyGetTheSerialAnswers) {
-  const KeplerOrbit orbit;
-  const int64_t key = ExtEphAddSat(25544, 27000.0, kR, kKe, 1);
-  ASSERT_GT(key, 0);
-  for (int i = 0; i < 600; ++i) {
-    const double t = 27000.0 + i / 1440.0;
-    const std::array<double, 6> s = orbit.state(t);
-    ASSERT_EQ(ExtEphAddSatEphem(key, t, s.data(), s.data() + 3, i), 0);
-  }
+  const int64_t key = minute_sampled_orbit(600);
+  ASSERT_GT(key, 0) << last_error();
   constexpr int kQueries = 4000;
   auto query_time = [](int q) { return 27000.0 + (q * 0.1477 / 1440.0) - std::floor(q * 0.1477 / 599.0) * 599.0 / 1440.0; };
-  std::vector<std::array<double, 6>> serial(kQueries);
-  for (int q = 0; q < kQueries; ++q) {
-    double t;
-    int32_t rev;
-    ASSERT_EQ(ExtEphDs50UTC(key, query_time(q), &t, serial[q].data(), serial[q].data() + 3, &rev), 0) << last_error();
-  }
+  const std::vector<std::array<double, 6>> serial = serial_answers(key, kQueries, query_time);
   std::atomic<int> mismatches{0}, failures{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < 8; ++w) {
@@ -203,6 +216,50 @@ TEST(ExtEphStore, ConcurrentReadersOfOneKeyGetTheSerialAnswers) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_EQ(ExtEphRemoveSat(key), 0);
+}
+
+TEST(ExtEphStore, ReadersOfOneKeyAreUndisturbedByWorkersAddingAndRemovingTheirOwn) {
+  // The pattern of the parallel screening: every worker builds, reads and removes ephemerides of
+  // its own (in the same shards as the shared one) while all of them read one shared ephemeris.
+  const KeplerOrbit orbit;
+  const int64_t live_before = DiagGetLiveKeyCount(kExtEphStore);
+  const int64_t shared = minute_sampled_orbit(200);
+  ASSERT_GT(shared, 0) << last_error();
+  auto query_time = [](int q) { return 27000.0 + (q % 1990) * 0.1 / 1440.0 + 0.037 / 1440.0; };
+  const std::vector<std::array<double, 6>> serial = serial_answers(shared, 2000, query_time);
+  std::atomic<int> failures{0}, mismatches{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 8; ++w) {
+    threads.emplace_back([&, w] {
+      for (int round = 0; round < 20; ++round) {
+        const int64_t own = ExtEphAddSat(99999, 27000.0, kR, kKe, 1);
+        if (own <= 0) {
+          ++failures;
+          continue;
+        }
+        for (int i = 0; i < 30; ++i) {
+          const double t = 27000.0 + i / 1440.0;
+          const std::array<double, 6> s = orbit.state(t + w);
+          if (ExtEphAddSatEphem(own, t, s.data(), s.data() + 3, 0) != 0) ++failures;
+        }
+        for (int q = (w * 37 + round) % 2000, k = 0; k < 100; ++k, q = (q + 7) % 2000) {
+          double t, out[6];
+          int32_t rev;
+          if (ExtEphDs50UTC(shared, query_time(q), &t, out, out + 3, &rev) != 0)
+            ++failures;
+          else if (!std::equal(out, out + 6, serial[q].begin()))
+            ++mismatches;
+          if (ExtEphDs50UTC(own, 27000.0 + (k % 29 + 0.5) / 1440.0, &t, out, out + 3, &rev) != 0) ++failures;
+        }
+        if (ExtEphRemoveSat(own) != 0) ++failures;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(ExtEphRemoveSat(shared), 0);
+  EXPECT_EQ(DiagGetLiveKeyCount(kExtEphStore), live_before);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// The Python class Ephemeris. Ephemeris arguments are borrowed for the call, never copied.
+#include "binding/ephemeris_class.hpp"
+
+#include "binding/close_approach_classes.hpp"
+#include "binding/elements_classes.hpp"
+#include "binding/member_access.hpp"
+#include "binding/time_classes.hpp"
+#include "binding/vb/bind.hpp"
+#include "src/elements/ephemeris/close_approach_search.hpp"
+
+namespace vorantis::binding {
+namespace {
+
+Ephemeris ephemeris_constructor(std::string satellite_id, std::optional<int32_t> norad_id, CartesianState state) {
+  return ephemeris_new(std::move(satellite_id), norad_id, state);
+}
+
+void add_state(const Ephemeris& self, CartesianState state) { ephemeris_add_state(self, state); }
+
+std::optional<CartesianState> get_state_at_epoch(const Ephemeris& self, Epoch epoch) {
+  return ephemeris_state_at(self, epoch);
+}
+
+vb::Result<std::optional<CloseApproach>> get_close_approach(const Ephemeris& self, const Ephemeris& other,
+                                                            double distance_threshold) {
+  return ephemeris_get_close_approach(self, other, distance_threshold);
+}
+
+vb::Result<int32_t> number_of_states(const Ephemeris& self) { return ephemeris_number_of_states(self); }
+
+}  // namespace
+}  // namespace vorantis::binding
+
+template <>
+vb::ClassDef& vb::class_def<vorantis::Ephemeris>() {
+  using namespace vorantis::binding;
+  using E = vorantis::Ephemeris;
+  static vb::ClassDef& def =
+      vb::ClassBuilder<E>("Ephemeris")
+          .constructor<&ephemeris_constructor>({{"satellite_id"}, {"norad_id"}, {"state"}})
+          .method<&add_state>("add_state", {{"state"}})
+          .method<&get_state_at_epoch>("get_state_at_epoch", {{"epoch"}})
+          // get_horizon_accesses goes here.
+          .method<&get_close_approach>("get_close_approach", {{"other"}, {"distance_threshold"}})
+          .property<&get_member<&E::satellite_id>>("satellite_id")
+          .property<&get_member<&E::key>>("key")
+          .property<&number_of_states>("number_of_states")
+          .done();
+  return def;
+}

@@ -1,0 +1,7 @@
+// The Ephemeris record bound to its Python class (module `elements`).
+#pragma once
+
+#include "binding/vb/instance.hpp"
+#include "src/elements/ephemeris/ephemeris.hpp"
+
+VB_BIND_CLASS(vorantis::Ephemeris)

@@ -1,0 +1,37 @@
+// A satellite's SGP4 states over a span, sampled into an external ephemeris.
+#pragma once
+
+#include <optional>
+
+#include "binding/vb/outcome.hpp"
+#include "src/bodies/satellite.hpp"
+#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/elements/ephemeris/sampling_limit.hpp"
+
+namespace vorantis {
+
+// How a span is sampled: the step capped at a quarter of the span, or the start alone when the
+// span is empty or runs backwards.
+struct EphemerisSampling {
+  double step = 0.0;  // days
+  bool start_only = false;
+};
+
+// Checks the sampling and works out its step. ValueError for non-finite epochs, a step that is
+// not finite and > 0, a step that cannot advance the day count, or more points than
+// kMaxSampledPoints. The span is measured with the start converted to the end's time system; a
+// conversion libsaal refuses is an internal abort.
+vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch& end, double step_days);
+
+// Points at start, start + step, ... up to the end day count (1e-10 day of slack), from SGP4 at
+// each day count read as UTC. Absent without a propagator or when SGP4 has no state at a sample
+// time; the errors of ephemeris_sampling otherwise. libsaal refusing a point is an internal abort.
+// The satellite is only read: callable from pool workers, one satellite per worker.
+vb::Result<std::optional<Ephemeris>> satellite_get_ephemeris(const Satellite& satellite, const Epoch& start,
+                                                             const Epoch& end, double step_days);
+
+// The sampling itself, for callers that have checked it once for several satellites.
+std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, const Epoch& start, const Epoch& end,
+                                                    const EphemerisSampling& sampling);
+
+}  // namespace vorantis

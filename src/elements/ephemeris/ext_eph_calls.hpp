@@ -1,0 +1,27 @@
+// Thin wrappers around the external-ephemeris calls that several operations share. Day counts are
+// UTC; a failure comes back as an error value holding libsaal's text, and each caller decides what
+// it becomes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "binding/vb/outcome.hpp"
+
+namespace vorantis {
+
+// Position (km) and velocity (km/s) of one ephemeris point.
+struct EphemerisPoint {
+  std::array<double, 3> position{};
+  std::array<double, 3> velocity{};
+};
+
+vb::Result<void> ext_eph_add_point(int64_t key, double ds50_utc, const EphemerisPoint& point);
+// The interpolated state; the day count and revolution number libsaal writes back are dropped.
+vb::Result<EphemerisPoint> ext_eph_state_at(int64_t key, double ds50_utc);
+vb::Result<int32_t> ext_eph_point_count(int64_t key);
+// The first and last day counts of the stored points.
+vb::Result<std::pair<double, double>> ext_eph_start_end(int64_t key);
+
+}  // namespace vorantis

@@ -1,0 +1,317 @@
+"""Close approaches: the search over two ephemerides, the satellites' screening around it, and the
+CloseApproach and CloseApproachReport records."""
+import math
+
+import numpy as np
+import pytest
+from sgp4.api import Satrec
+
+from vorantis._vorantis.bodies import Satellite
+from vorantis._vorantis.elements import TLE, CartesianState, CartesianVector, Ephemeris
+from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
+from vorantis._vorantis.events import CloseApproach, CloseApproachReport
+from vorantis._vorantis.time import Epoch
+
+from conftest import is_internal_abort, trimmed_sample_sets, utc, with_checksum
+
+SETS = {name: (line_1, line_2) for name, line_1, line_2 in trimmed_sample_sets()}
+ISS = SETS["ISS (ZARYA)"]
+SECOND = 1.0 / 86400.0
+
+
+def lines_with(lines, satnum, inclination=None, mean_anomaly=None, mean_motion=None):
+    """A copy of a TLE with some of its line-2 fields replaced, checksums recomputed."""
+    line_1, line_2 = lines
+    line_1, line_2 = line_1[:2] + satnum + line_1[7:], line_2[:2] + satnum + line_2[7:]
+    if inclination is not None:
+        line_2 = line_2[:8] + f"{inclination:8.4f}" + line_2[16:]
+    if mean_anomaly is not None:
+        line_2 = line_2[:43] + f"{mean_anomaly:8.4f}" + line_2[51:]
+    if mean_motion is not None:
+        line_2 = line_2[:52] + f"{mean_motion:11.8f}" + line_2[63:]
+    return with_checksum(line_1), with_checksum(line_2)
+
+
+# The ISS and a generated neighbour 10 degrees more inclined and 0.02 degrees ahead: they pass 2.3 km
+# apart, 1.34 km/s relative, near the first node after the epoch.
+NEAR_MISS = lines_with(ISS, "90001", inclination=float(ISS[1][8:16]) + 10.0,
+                       mean_anomaly=float(ISS[1][43:51]) + 0.02)
+
+
+def brute_force_minimum(lines_a, lines_b, start_seconds, end_seconds):
+    """(seconds after A's epoch, km) of the closest approach, from the sgp4 package sampled every
+    second and the best sample refined by golden-section search."""
+    a, b = Satrec.twoline2rv(*lines_a), Satrec.twoline2rv(*lines_b)
+    seconds = np.arange(start_seconds, end_seconds + 0.5, 1.0)
+    jd = np.full(seconds.shape, a.jdsatepoch)
+    fr = a.jdsatepochF + seconds / 86400.0
+    _, ra, _ = a.sgp4_array(jd, fr)
+    _, rb, _ = b.sgp4_array(jd, fr)
+    best = int(np.linalg.norm(ra - rb, axis=1).argmin())
+
+    def distance(s):
+        return math.dist(a.sgp4_tsince(s / 60.0)[1], b.sgp4_tsince(s / 60.0)[1])
+
+    lo, hi = max(seconds[best] - 1.0, start_seconds), min(seconds[best] + 1.0, end_seconds)
+    ratio = (math.sqrt(5.0) - 1.0) / 2.0
+    for _ in range(60):
+        x, y = hi - ratio * (hi - lo), lo + ratio * (hi - lo)
+        if distance(x) < distance(y):
+            hi = y
+        else:
+            lo = x
+    return lo, distance(lo)
+
+
+def satellite_of(lines):
+    return Satellite.from_tle(TLE.from_lines(*lines))
+
+
+def epoch_of(satellite):
+    return satellite.keplerian_state.epoch.days_since_1950
+
+
+# ---- satellites against a brute-force reference ------------------------------------------------
+
+@pytest.mark.parametrize("case, start_s, end_s", [
+    ("near miss over half a day", 0.0, 43200.0),
+    # Starting a minute after the pass, the two only recede for 19 minutes: the closest approach
+    # of that span is its start.
+    ("receding from the start", 1754.5, 1754.5 + 19 * 60.0),
+])
+def test_satellite_close_approach_matches_the_brute_force_reference(case, start_s, end_s, no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    t0 = epoch_of(a)
+    found = a.get_close_approach(b, utc(t0 + start_s * SECOND), utc(t0 + end_s * SECOND), 200.0)
+    seconds, distance = brute_force_minimum(ISS, NEAR_MISS, start_s, end_s)
+    assert found.distance == pytest.approx(distance, abs=0.05)
+    assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(seconds, abs=1.0)
+    assert found.epoch.time_system == TimeSystem.UTC
+    assert (found.primary_id, found.secondary_id) == (a.id, b.id)
+    if case.startswith("receding"):
+        assert seconds == pytest.approx(start_s, abs=1e-3)
+        assert found.epoch.days_since_1950 == t0 + start_s * SECOND
+
+
+def test_swapping_the_pair_swaps_the_ids(no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    t0 = epoch_of(a)
+    forward = a.get_close_approach(b, utc(t0), utc(t0 + 0.5), 200.0)
+    backward = b.get_close_approach(a, utc(t0), utc(t0 + 0.5), 200.0)
+    assert (backward.primary_id, backward.secondary_id) == (forward.secondary_id, forward.primary_id)
+    assert backward.distance == pytest.approx(forward.distance, abs=0.01)
+
+
+def test_the_threshold_must_exceed_the_distance(no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    start, end = utc(epoch_of(a)), utc(epoch_of(a) + 0.5)
+    distance = a.get_close_approach(b, start, end, 200.0).distance
+    assert a.get_close_approach(b, start, end, distance) is None
+    just_above = a.get_close_approach(b, start, end, math.nextafter(distance, math.inf))
+    assert just_above.distance == distance
+    assert a.get_close_approach(b, start, end, math.nan) is None
+
+
+def test_orbits_whose_radius_ranges_stay_apart_are_not_searched(no_key_leaks):
+    a = satellite_of(ISS)
+    # The same orbit 0.2 revolutions per day slower: some 60 km higher all round.
+    higher = satellite_of(lines_with(ISS, "90003", mean_motion=float(ISS[1][52:63]) - 0.2))
+    ka, kb = a.keplerian_state, higher.keplerian_state
+    gap = (1.0 - kb.eccentricity) * kb.semi_major_axis - (1.0 + ka.eccentricity) * ka.semi_major_axis
+    assert 30.0 < gap < 100.0
+    start, end = utc(epoch_of(a)), utc(epoch_of(a) + 0.2)
+    lib = no_key_leaks.lib
+    # A search would add ephemerides; an armed add that is still armed afterwards was never called.
+    no_key_leaks.fail_next("ExtEphAddSat")
+    assert a.get_close_approach(higher, start, end, gap - 0.5) is None
+    assert higher.get_close_approach(a, start, end, gap - 0.5) is None
+    assert lib.DiagFailNextCall(b"ExtEphAddSat") == 2
+    with pytest.raises(BaseException) as raised:
+        a.get_close_approach(higher, start, end, gap + 0.5)
+    assert is_internal_abort(raised.value)
+    found = a.get_close_approach(higher, start, end, 1000.0)
+    assert found.distance > gap
+
+
+@pytest.mark.parametrize("start_offset, end_offset", [(0.0, math.nan), (math.inf, 1.0), (0.0, 70000.0)],
+                         ids=["NaN end", "infinite start", "over ten million steps"])
+def test_unusable_spans_are_refused(start_offset, end_offset, no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    t0 = epoch_of(a)
+    with pytest.raises(ValueError):
+        a.get_close_approach(b, utc(t0 + start_offset), utc(t0 + end_offset), 10.0)
+
+
+def test_pairs_that_cannot_be_screened_give_none(no_key_leaks):
+    a = satellite_of(ISS)
+    t0 = epoch_of(a)
+    assert a.get_close_approach(Satellite(), utc(t0), utc(t0 + 0.5), 1e9) is None
+    assert Satellite().get_close_approach(a, utc(t0), utc(t0 + 0.5), 1e9) is None
+    # With a B* of almost 1 the ISS decays within 9 hours: SGP4 fails part way through the second
+    # ephemeris, after the first one is complete, and both are handed back.
+    line_1, line_2 = ISS
+    decaying = satellite_of((with_checksum(line_1[:53] + " 99999+0" + line_1[61:]), line_2))
+    assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.2), 1e9) is not None
+    assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.5), 1e9) is None
+    no_key_leaks.fail_next("Sgp4PropDs50UtcPosVel")
+    assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.2), 1e9) is None
+
+
+@pytest.mark.parametrize("function", ["ExtEphStartEndTime", "ExtEphAddSatEphem"])
+def test_an_abort_inside_the_screening_hands_both_ephemerides_back(function, no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    t0 = epoch_of(a)
+    no_key_leaks.fail_next(function)
+    with pytest.raises(BaseException) as raised:
+        a.get_close_approach(b, utc(t0), utc(t0 + 0.5), 200.0)
+    assert is_internal_abort(raised.value)
+    assert f"{function}: injected failure" in str(raised.value)
+
+
+# ---- the search over ephemerides built from Python -----------------------------------------------
+
+def relative_track(t_seconds):
+    """B relative to a fixed A: 3 km to the side, closing along x with growing speed, passing at
+    400 s. A straight line from any earlier sample points past the pass (at 0 s it says 1000 s, past
+    the 600 s step), and the track is quadratic, so the interpolation reproduces it exactly."""
+    x = 500.0 - 0.5 * t_seconds - 0.001875 * t_seconds ** 2
+    return (x, 3.0), -0.5 - 0.00375 * t_seconds
+
+
+def ephemerides(from_s, to_s, step_s=60.0):
+    t0 = 27000.0
+    times = np.arange(from_s, to_s + 0.5 * step_s, step_s)
+    a = b = None
+    for s in times:
+        epoch = utc(t0 + s * SECOND)
+        (x, y), vx = relative_track(s)
+        state_a = CartesianState(epoch, CartesianVector(7000.0, 0.0, 0.0), CartesianVector(0.0, 0.0, 0.0),
+                                 ReferenceFrame.TEME)
+        state_b = CartesianState(epoch, CartesianVector(7000.0 + x, y, 0.0), CartesianVector(vx, 0.0, 0.0),
+                                 ReferenceFrame.TEME)
+        if a is None:
+            a, b = Ephemeris("A", None, state_a), Ephemeris("B", 99, state_b)
+        else:
+            a.add_state(state_a)
+            b.add_state(state_b)
+    return a, b
+
+
+@pytest.mark.parametrize("case, from_s, to_s, at_s", [
+    ("pass overshot by the straight-line estimate", 0.0, 3600.0, 400.0),
+    ("still closing at the end", 0.0, 300.0, 300.0),
+    ("receding from the start", 480.0, 3600.0, 480.0),
+])
+def test_the_search_finds_the_closest_point_of_the_span(case, from_s, to_s, at_s, no_key_leaks):
+    a, b = ephemerides(from_s, to_s)
+    found = a.get_close_approach(b, 10000.0)
+    (x, y), _ = relative_track(at_s)
+    assert (found.primary_id, found.secondary_id) == ("A", "B")
+    assert found.distance == pytest.approx(math.hypot(x, y), abs=1e-6)
+    assert (found.epoch.days_since_1950 - 27000.0) * 86400.0 == pytest.approx(at_s, abs=1e-3)
+    assert found.epoch.time_system == TimeSystem.UTC
+
+
+def test_the_search_runs_over_the_first_ephemeris_span(no_key_leaks):
+    short_a, _ = ephemerides(0.0, 300.0)
+    _, long_b = ephemerides(0.0, 3600.0)
+    assert short_a.get_close_approach(long_b, 10000.0).distance == pytest.approx(math.hypot(*relative_track(300.0)[0]))
+    late_a, _ = ephemerides(600.0, 3600.0)
+    assert late_a.get_close_approach(long_b, 1e9).distance == pytest.approx(math.hypot(*relative_track(600.0)[0]))
+    # The other way round there is no state pair at the start: nothing to report.
+    assert long_b.get_close_approach(late_a, 1e9) is None
+    # One point each, at the same instant: the distance then.
+    single_a = Ephemeris("A", None, CartesianState(utc(27000.0), CartesianVector(7000.0, 0.0, 0.0),
+                                                   CartesianVector(0.0, 7.5, 0.0), ReferenceFrame.TEME))
+    single_b = Ephemeris("B", None, CartesianState(utc(27000.0), CartesianVector(7000.0, 0.0, 4.0),
+                                                   CartesianVector(0.0, 7.5, 0.0), ReferenceFrame.TEME))
+    assert single_a.get_close_approach(single_b, 5.0).distance == 4.0
+
+
+def test_an_ephemeris_spanning_more_than_ten_million_steps_is_refused(no_key_leaks):
+    def state(ds50):
+        return CartesianState(utc(ds50), CartesianVector(7000.0, 0.0, 0.0), CartesianVector(0.0, 7.5, 0.0),
+                              ReferenceFrame.TEME)
+    a = Ephemeris("A", None, state(0.0))
+    a.add_state(state(70000.0))
+    with pytest.raises(ValueError):
+        a.get_close_approach(a, 10.0)
+    a.add_state(state(-1e300))
+    a.add_state(state(1e300))
+    with pytest.raises(ValueError):
+        a.get_close_approach(a, 10.0)
+
+
+def test_a_failure_to_read_the_span_is_an_internal_abort(no_key_leaks):
+    a, b = ephemerides(0.0, 600.0)
+    no_key_leaks.fail_next("ExtEphStartEndTime")
+    with pytest.raises(BaseException) as raised:
+        a.get_close_approach(b, 10.0)
+    assert is_internal_abort(raised.value)
+    assert "ExtEphStartEndTime: injected failure" in str(raised.value)
+
+
+# ---- the records ---------------------------------------------------------------------------------
+
+def test_close_approach_records_come_only_from_the_search():
+    with pytest.raises(TypeError, match="^No constructor defined for CloseApproach$"):
+        CloseApproach()
+    with pytest.raises(TypeError):
+        type("Sub", (CloseApproach,), {})
+    with pytest.raises(TypeError):
+        type("Sub", (CloseApproachReport,), {})
+
+
+def some_approaches():
+    a, b = ephemerides(0.0, 3600.0)
+    first = a.get_close_approach(b, 10000.0)
+    second = b.get_close_approach(a, 10000.0)
+    return first, second
+
+
+def test_report_fields_and_the_replaceable_list():
+    start, end = utc(27000.0), Epoch.from_days_since_1950(27001.0, TimeSystem.TAI)
+    report = CloseApproachReport(start, end, 5.0)
+    assert report.close_approaches == []
+    assert (report.start.days_since_1950, report.end.days_since_1950, report.end.time_system,
+            report.distance_threshold) == (27000.0, 27001.0, TimeSystem.TAI, 5.0)
+    first, second = some_approaches()
+    report.close_approaches = [first, second]
+    read = report.close_approaches
+    assert [(c.primary_id, c.distance) for c in read] == [("A", first.distance), ("B", second.distance)]
+    assert read[0] is not first and report.close_approaches[0] is not read[0]
+    read.append(first)
+    assert len(report.close_approaches) == 2
+    report.close_approaches = ()
+    assert report.close_approaches == []
+
+
+@pytest.mark.parametrize("value, error", [
+    ("not a list", TypeError),
+    (lambda first: [first, 3], TypeError),
+    (None, TypeError),
+])
+def test_a_refused_list_leaves_the_report_as_it_was(value, error):
+    first, _ = some_approaches()
+    report = CloseApproachReport(utc(27000.0), utc(27001.0), 5.0)
+    report.close_approaches = [first]
+    with pytest.raises(error, match="close_approaches"):
+        report.close_approaches = value(first) if callable(value) else value
+    assert [c.primary_id for c in report.close_approaches] == ["A"]
+    with pytest.raises(AttributeError, match="can't delete attribute"):
+        del report.close_approaches
+    assert len(report.close_approaches) == 1
+
+
+def test_other_fields_are_read_only_and_constructor_arguments_are_checked():
+    first, _ = some_approaches()
+    report = CloseApproachReport(utc(27000.0), utc(27001.0), 5.0)
+    for record, name, value in [(first, "distance", 1.0), (first, "primary_id", "x"), (first, "epoch", utc(1.0)),
+                                (report, "start", utc(1.0)), (report, "distance_threshold", 1.0)]:
+        with pytest.raises(AttributeError):
+            setattr(record, name, value)
+    for args, name in [((27000.0, utc(1.0), 5.0), "start"), ((utc(1.0), "x", 5.0), "end"),
+                       ((utc(1.0), utc(2.0), "x"), "distance_threshold")]:
+        with pytest.raises(TypeError, match=name):
+            CloseApproachReport(*args)
+    assert CloseApproachReport.__text_signature__ == "(start, end, distance_threshold)"
