@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "sgp4/deep_space.hpp"
+#include "sgp4/sgp4_batch.hpp"
 #include "sgp4/sgp4_constants.hpp"
 #include "sgp4/sgp4_record.hpp"
 
@@ -35,7 +36,9 @@ KeplerSolution solve_kepler(double u, double axnl, double aynl) {
 
 }  // namespace
 
-State propagate(const Record& r, double t) noexcept {
+State propagate(const Record& r, double t) noexcept { return propagate(r, t, nullptr); }
+
+State propagate(const Record& r, double t, deep_space::ResonanceIntegrator* carried) noexcept {
   State out;
 
   // Secular gravity and atmospheric drag.
@@ -67,7 +70,7 @@ State propagate(const Record& r, double t) noexcept {
   double em = r.ecco;
   double inclm = r.inclo;
   if (r.deep_space) {
-    out.error = deep_space::secular(r, t, em, inclm, argpm, nodem, mm, nm);
+    out.error = deep_space::secular(r, t, em, inclm, argpm, nodem, mm, nm, carried);
     if (out.error != kOk) return out;
   }
 
