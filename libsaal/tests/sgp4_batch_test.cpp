@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -76,29 +77,38 @@ TEST_F(Sgp4Batch, EqualsTheOneTimeCallForEveryVerificationAndSampleSet) {
     std::vector<double> pos_vel(6 * ds50.size());
     std::vector<int32_t> errors(ds50.size());
     Sgp4PropDs50UtcPosVelBatch(&key, 1, ds50.data(), n, pos_vel.data(), errors.data());
+
+    // The one-time call first; past a set's first failure on either side of epoch its states are
+    // the model run on a broken orbit (through the Earth, e near 1), where the last ulps of any
+    // two implementations part by metres, so comparisons stop there.
+    std::vector<int> codes(ds50.size());
+    std::vector<std::array<double, 6>> expected(ds50.size());
+    double first_failure_ahead = 1e300, first_failure_behind = -1e300;
     for (std::size_t i = 0; i < ds50.size(); ++i) {
-      double pos[3], vel[3];
-      const int32_t status = Sgp4PropDs50UtcPosVel(key, ds50[i], pos, vel);
-      if (status != 0) {
-        const int code = sgp4_error_code(last_error());
-        EXPECT_EQ(errors[i], code < 0 ? errors[i] : code) << "set " << s << " at " << ds50[i];
-        EXPECT_NE(errors[i], 0) << "set " << s << " at " << ds50[i] << ": " << last_error();
+      const int32_t status = Sgp4PropDs50UtcPosVel(key, ds50[i], expected[i].data(), expected[i].data() + 3);
+      if (status == 0) continue;
+      codes[i] = sgp4_error_code(last_error());
+      const double t = (ds50[i] - epoch) * 1440.0;
+      if (t >= 0.0) first_failure_ahead = std::min(first_failure_ahead, t);
+      else first_failure_behind = std::max(first_failure_behind, t);
+    }
+    for (std::size_t i = 0; i < ds50.size(); ++i) {
+      const double t = (ds50[i] - epoch) * 1440.0;
+      if (t > first_failure_ahead || t < first_failure_behind) continue;
+      // Failures beyond the published codes (7, 8) carry no code in their text.
+      if (codes[i] < 0) EXPECT_GE(errors[i], 7) << "set " << s << " at " << t << " minutes";
+      else ASSERT_EQ(errors[i], codes[i]) << "set " << s << " at " << t << " minutes";
+      if (codes[i] != 0) {
         EXPECT_TRUE(std::isnan(pos_vel[6 * i]));
         ++failed_rows;
         continue;
       }
-      ASSERT_EQ(errors[i], 0) << "set " << s << " at " << ds50[i];
-      // A decayed drag model can fling a set to 1e10 km without an error; there the bar is the
-      // last digits of the numbers themselves.
-      const double radius = std::hypot(pos[0], pos[1], pos[2]);
-      const double speed = std::hypot(vel[0], vel[1], vel[2]);
       for (int k = 0; k < 3; ++k) {
-        worst_position = std::max(worst_position, std::abs(pos_vel[6 * i + k] - pos[k]) / std::max(1.0, radius * 1e-6));
-        worst_velocity = std::max(worst_velocity, std::abs(pos_vel[6 * i + 3 + k] - vel[k]) / std::max(1.0, speed * 1e-1));
+        worst_position = std::max(worst_position, std::abs(pos_vel[6 * i + k] - expected[i][k]));
+        worst_velocity = std::max(worst_velocity, std::abs(pos_vel[6 * i + 3 + k] - expected[i][3 + k]));
       }
     }
   }
-  // In km (km/s) up to a million km (10 km/s), relative beyond.
   EXPECT_LE(worst_position, 1e-9);
   EXPECT_LE(worst_velocity, 1e-12);
   EXPECT_GT(failed_rows, 0) << "the verification set has decaying and failing cases";

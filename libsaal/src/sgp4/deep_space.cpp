@@ -8,12 +8,6 @@
 namespace saal::sgp4::deep_space {
 namespace {
 
-// Mean motions of the Sun and Moon (rad/min) and their orbits' eccentricities.
-constexpr double kZns = 1.19459e-5;
-constexpr double kZes = 0.01675;
-constexpr double kZnl = 1.5835218e-4;
-constexpr double kZel = 0.05490;
-
 // Earth's rotation rate in rad/min, as the resonance theory fixes it.
 constexpr double kRptim = 4.37526908801129966e-3;
 

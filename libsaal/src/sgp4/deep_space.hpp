@@ -6,6 +6,12 @@
 
 namespace saal::sgp4::deep_space {
 
+// Mean motions of the Sun and Moon (rad/min) and their orbits' eccentricities.
+inline constexpr double kZns = 1.19459e-5;
+inline constexpr double kZes = 0.01675;
+inline constexpr double kZnl = 1.5835218e-4;
+inline constexpr double kZel = 0.05490;
+
 // Rates of the resonance integrator's variables (mean longitude xli and mean motion xni).
 struct ResonanceRates {
   double xldot = 0, xndt = 0, xnddt = 0;

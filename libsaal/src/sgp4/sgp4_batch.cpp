@@ -45,15 +45,15 @@ void propagate_times(const Record& record, const double* tsince, std::size_t n, 
     propagate_near_earth_times(record, tsince, n, out);
     return;
   }
-  if (!resonant(record)) {
-    propagate_times_scalar(record, tsince, n, out);
-    return;
-  }
-  deep_space::ResonanceIntegrator ahead = deep_space::resonance_at_epoch(record);
-  deep_space::ResonanceIntegrator behind = ahead;
   try {
-    for (std::size_t i : outward_order(tsince, n))
-      out[i] = time_state(propagate(record, tsince[i], tsince[i] >= 0.0 ? &ahead : &behind));
+    std::vector<std::size_t> order;
+    if (resonant(record)) {
+      order = outward_order(tsince, n);
+    } else {
+      order.resize(n);
+      std::iota(order.begin(), order.end(), std::size_t{0});
+    }
+    propagate_deep_space_times(record, tsince, order.data(), n, out);
   } catch (...) {
     // Without memory for the order, each time walks from epoch: slower, the same results.
     propagate_times_scalar(record, tsince, n, out);
