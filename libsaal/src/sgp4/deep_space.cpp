@@ -1,6 +1,7 @@
 #include "sgp4/deep_space.hpp"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "sgp4/sgp4_constants.hpp"
@@ -321,7 +322,7 @@ void one_day_resonance(const Record& r, const ThirdBodyTerms& t, double aonv, do
 }
 
 ResonanceRates resonance_rates(const Record& r, double xli, double xni, double atime) {
-  const DeepSpaceSecular& s = r.secular;
+  const DeepSpaceSecular& s = r.deep_terms->secular;
   ResonanceRates d;
   if (s.resonance == Resonance::OneDay) {
     constexpr double kFasx2 = 0.13130908;
@@ -360,15 +361,17 @@ ResonanceRates resonance_rates(const Record& r, double xli, double xni, double a
 
 }  // namespace
 
-void initialise(Record& r) noexcept {
+void initialise(Record& r) {
   // The theory carries its epoch as a Julian date; the day count goes through that form too, so
   // its rounding is the reference's. Orbits reaching beyond the Moon are sensitive enough to the
   // lunar phase at epoch for that rounding (~1e-10 day) to move them by micrometres.
   const double epoch = (r.epoch_ds50 + kJulianDateOfDs50Zero) - kJulianDateOfDs50Zero;
   const ThirdBodyTerms t = third_body_terms(epoch, r.ecco, r.argpo, r.inclo, r.nodeo, r.no);
-  r.periodics = periodic_coefficients(t);
+  auto terms = std::make_shared<DeepSpaceTerms>();
+  terms->periodics = periodic_coefficients(t);
+  r.deep_terms = terms;
 
-  DeepSpaceSecular& s = r.secular;
+  DeepSpaceSecular& s = terms->secular;
   secular_rates(t, r.inclo, s);
 
   const double nm = r.no;
@@ -389,7 +392,8 @@ void initialise(Record& r) noexcept {
 ResonanceIntegrator resonance_at_epoch(const Record& r) noexcept {
   ResonanceIntegrator at_epoch;
   at_epoch.xni = r.no;
-  if (r.secular.resonance != Resonance::None) at_epoch.rates = resonance_rates(r, r.secular.xlamo, r.no, 0.0);
+  if (r.deep_terms && r.deep_terms->secular.resonance != Resonance::None)
+    at_epoch.rates = resonance_rates(r, r.deep_terms->secular.xlamo, r.no, 0.0);
   return at_epoch;
 }
 
@@ -402,7 +406,7 @@ static bool on_the_way_to(const ResonanceIntegrator& state, double t) noexcept {
 
 int secular(const Record& r, double t, double& em, double& inclm, double& argpm, double& nodem, double& mm,
             double& nm, ResonanceIntegrator* carried) noexcept {
-  const DeepSpaceSecular& s = r.secular;
+  const DeepSpaceSecular& s = r.deep_terms->secular;
   em = em + s.dedt * t;
   inclm = inclm + s.didt * t;
   argpm = argpm + s.domdt * t;

@@ -28,9 +28,9 @@ struct ResonanceIntegrator {
 // The walk's start: the record's state at epoch.
 ResonanceIntegrator resonance_at_epoch(const Record& record) noexcept;
 
-// Fills record.periodics and record.secular from the record's epoch elements and near-Earth rates
+// Makes record.deep_terms from the record's epoch elements and near-Earth rates
 // (no, ecco, inclo, nodeo, argpo, mo, mdot, argpdot, nodedot, gsto must be set).
-void initialise(Record& record) noexcept;
+void initialise(Record& record);
 
 // Mean elements at tsince: the lunar-solar secular rates and, for resonant orbits, the integration
 // of the resonance from epoch. em, inclm, argpm, nodem, mm arrive with the near-Earth secular values

@@ -18,7 +18,7 @@ TimeState time_state(const State& s) {
 }
 
 bool resonant(const Record& record) {
-  return record.deep_space && record.secular.resonance != Resonance::None;
+  return record.deep_space && record.deep_terms->secular.resonance != Resonance::None;
 }
 
 // Times on each side of epoch, each side taken outwards from epoch, so one walk serves them all.

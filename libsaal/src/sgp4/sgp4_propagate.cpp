@@ -127,7 +127,7 @@ State propagate(const Record& r, double t, deep_space::ResonanceIntegrator* carr
   double x1mth2 = r.x1mth2;
   double x7thm1 = r.x7thm1;
   if (r.deep_space) {
-    deep_space::add_periodics(r.periodics, t, ep, xincp, nodep, argpp, mp);
+    deep_space::add_periodics(r.deep_terms->periodics, t, ep, xincp, nodep, argpp, mp);
     if (xincp < 0.0) {
       xincp = -xincp;
       nodep = nodep + std::numbers::pi;

@@ -126,7 +126,7 @@ HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const 
   V sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1;
   if constexpr (kDeepSpace) {
     // Lunar-solar periodics.
-    const LunarSolarPeriodics& p = r.periodics;
+    const LunarSolarPeriodics& p = r.deep_terms->periodics;
     V zm = hn::Add(hn::Set(d, p.zmos), hn::Mul(hn::Set(d, deep_space::kZns), t));
     if (!hn::AllTrue(d, hn::Lt(hn::Abs(hn::Add(hn::Set(d, p.zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t))),
                                hn::Set(d, kVectorTrigRange))))
