@@ -4,7 +4,6 @@ rounds (ours, peer, ours, ...) so both see the same machine load; the ratio is t
 per-round ratios, with its spread. Near-Earth sets from their epoch, deep-space sets 30 days past
 it; one thread, and all cores (libsaal called from one Python thread per core: ctypes releases the
 interpreter lock) against one thread."""
-import ctypes
 import os
 import statistics
 import threading
@@ -13,55 +12,12 @@ import time
 import numpy as np
 from sgp4.api import Satrec, SatrecArray
 
-import vorantis._vorantis  # noqa: F401  (loads libsaal)
+from saal_sgp4_batch import Registrations, loaded_libsaal
 from sgp4_sets import JD_COMMON_EPOCH, element_sets
 
 JD_OF_DS50_ZERO = 2433281.5
 TIMES = 1440
 ROUNDS = 5
-
-
-def libsaal():
-    with open("/proc/self/maps") as maps:
-        path = next(line.split()[-1] for line in maps if line.rstrip().endswith("/libsaal.so"))
-    lib = ctypes.CDLL(path)
-    lib.TleLinesToArray.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_double), ctypes.c_char_p]
-    lib.TleAddSatFrArray.restype = ctypes.c_int64
-    lib.TleAddSatFrArray.argtypes = [ctypes.POINTER(ctypes.c_double), ctypes.c_char_p]
-    lib.Sgp4InitSat.argtypes = [ctypes.c_int64]
-    lib.Sgp4RemoveSat.argtypes = [ctypes.c_int64]
-    lib.TleRemoveSat.argtypes = [ctypes.c_int64]
-    lib.Sgp4PropDs50UtcPosVelBatch.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32,
-                                               ctypes.c_void_p, ctypes.c_void_p]
-    return lib
-
-
-class Registered:
-    def __init__(self, lib, pairs):
-        self.lib = lib
-        keys = []
-        xa = (ctypes.c_double * 64)()
-        xs = ctypes.create_string_buffer(513)
-        for l1, l2 in pairs:
-            assert lib.TleLinesToArray(l1.encode(), l2.encode(), xa, xs) == 0
-            key = lib.TleAddSatFrArray(xa, xs.value)
-            assert key > 0 and lib.Sgp4InitSat(key) == 0
-            keys.append(key)
-        self.keys = np.array(keys, dtype=np.int64)
-
-    def propagate(self, keys, ds50, out=None, errors=None):
-        if out is None:
-            out = np.empty((len(keys), len(ds50), 6))
-            errors = np.empty((len(keys), len(ds50)), dtype=np.int32)
-        # A set may fail at some times (its rows are NaN); the peer computes those times too.
-        self.lib.Sgp4PropDs50UtcPosVelBatch(keys.ctypes.data, len(keys), ds50.ctypes.data, len(ds50),
-                                            out.ctypes.data, errors.ctypes.data)
-        return out
-
-    def close(self):
-        for key in self.keys:
-            self.lib.Sgp4RemoveSat(int(key))
-            self.lib.TleRemoveSat(int(key))
 
 
 def timed(fn):
@@ -88,12 +44,12 @@ def ratio_row(name, ours_times, peer_times, states, aim, sizes, peer_name):
 
 
 def run():
-    lib = libsaal()
+    lib = loaded_libsaal()
     near, deep = element_sets()
     rows = []
     cores = os.cpu_count() or 1
     for label, pairs, days in (("near-Earth", near, 0.0), ("deep-space, 30 days past epoch", deep, 30.0)):
-        reg = Registered(lib, pairs)
+        reg = Registrations(lib, pairs)
         array = SatrecArray([Satrec.twoline2rv(a, b) for a, b in pairs])
         offsets = np.arange(TIMES) / 1440.0
         ds50 = JD_COMMON_EPOCH - JD_OF_DS50_ZERO + days + offsets
@@ -101,7 +57,7 @@ def run():
         fr = days + offsets
         # Same answers before anything is timed.
         _, r, _ = array.sgp4(jd, fr)
-        diff = np.max(np.abs(reg.propagate(reg.keys[:50], ds50)[:, :, :3] - r[:50]))
+        diff = np.max(np.abs(reg.propagate(reg.keys[:50], ds50)[0][:, :, :3] - r[:50]))
         assert diff < 1e-5, diff  # the day counts themselves round at ~3e-7 s
         # Our outputs are allocated once (the peer allocates its own on every call).
         whole = (np.empty((len(pairs), TIMES, 6)), np.empty((len(pairs), TIMES), dtype=np.int32))
