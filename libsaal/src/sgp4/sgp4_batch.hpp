@@ -46,7 +46,4 @@ void propagate_near_earth_times(const Record& record, const double* tsince, std:
 void propagate_deep_space_times(const Record& record, const double* tsince, const std::size_t* order, std::size_t n,
                                 TimeState* out) noexcept;
 
-// Name of the instruction set the vector kernel runs on here (for benchmarks and reports).
-const char* vector_target_name() noexcept;
-
 }  // namespace saal::sgp4

@@ -403,8 +403,6 @@ void PropagateDeepSpaceTimes(const Record& r, const double* tsince, const std::s
   }
 }
 
-const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
-
 }  // namespace saal::sgp4::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -413,7 +411,6 @@ namespace saal::sgp4 {
 
 HWY_EXPORT(PropagateNearEarthTimes);
 HWY_EXPORT(PropagateDeepSpaceTimes);
-HWY_EXPORT(TargetName);
 
 void propagate_near_earth_times(const Record& record, const double* tsince, std::size_t n, TimeState* out) noexcept {
   HWY_DYNAMIC_DISPATCH(PropagateNearEarthTimes)(record, tsince, n, out);
@@ -423,8 +420,6 @@ void propagate_deep_space_times(const Record& record, const double* tsince, cons
                                 TimeState* out) noexcept {
   HWY_DYNAMIC_DISPATCH(PropagateDeepSpaceTimes)(record, tsince, order, n, out);
 }
-
-const char* vector_target_name() noexcept { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
 
 }  // namespace saal::sgp4
 #endif
