@@ -2,7 +2,7 @@
 PYTHON ?= python3
 VENV := .venv
 PY := $(VENV)/bin/python
-APT_PACKAGES := libeigen3-dev liberfa-dev libtbb-dev libgtest-dev
+APT_PACKAGES := libeigen3-dev liberfa-dev libtbb-dev libgtest-dev libhwy-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 STAMP_SYS := build/.system-packages
 STAMP_VENV := $(VENV)/.requirements
@@ -21,7 +21,7 @@ bench: build
 
 # System libraries from Debian's packages.
 $(STAMP_SYS):
-	@if ! { [ -f /usr/include/erfa.h ] && [ -d /usr/include/eigen3 ] && [ -d /usr/include/tbb ] && [ -d /usr/include/gtest ]; }; then \
+	@if ! { [ -f /usr/include/erfa.h ] && [ -d /usr/include/eigen3 ] && [ -d /usr/include/tbb ] && [ -d /usr/include/gtest ] && [ -f /usr/include/hwy/highway.h ]; }; then \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(APT_PACKAGES); \
 	fi
 	@mkdir -p build && touch $@

@@ -1,17 +1,13 @@
 """Cost of one TEME -> EFG conversion of a CartesianState from Python (call, conversion, new state
-object), against astropy's TEME -> ITRS per state in the same run (given the whole array at once, its
-fastest use)."""
-import warnings
-
-from timing import best_per_call, format_time
+object), against skyfield's TEME_to_ITRF (the same rotation: Greenwich angle, polar motion) called
+once per state from Python, in interleaved rounds."""
+import statistics
+import time
 
 
 def run():
     import numpy as np
-    from astropy import units as u
-    from astropy.coordinates import ITRS, TEME, CartesianDifferential, CartesianRepresentation
-    from astropy.time import Time
-    from astropy.utils import iers
+    from skyfield.sgp4lib import TEME_to_ITRF
 
     from vorantis._vorantis.elements import CartesianState, CartesianVector
     from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
@@ -26,30 +22,33 @@ def run():
                              CartesianVector(*v), ReferenceFrame.TEME)
               for d, p, v in zip(days, positions, velocities)]
     efg = ReferenceFrame.EFG
+    jd = days + 2433281.5
+    # Per second, as skyfield's function takes the velocity.
+    peer_inputs = [(float(j), p, v * 86400.0) for j, p, v in zip(jd, positions, velocities)]
 
-    def ours(n):
-        for state in states[:n]:
+    def ours():
+        for state in states:
             state.to_frame(efg)
 
-    def loop(n):
-        for state in states[:n]:
+    def peer():
+        for j, p, v in peer_inputs:
+            TEME_to_ITRF(j, p, v)
+
+    def loop():
+        for _ in states:
             pass
 
-    a = best_per_call(ours, count) - best_per_call(loop, count)
+    def per_state(fn):
+        start = time.perf_counter()
+        fn()
+        return (time.perf_counter() - start) / count
 
-    with warnings.catch_warnings(), iers.conf.set_temp("auto_download", False):
-        warnings.simplefilter("ignore")
-        times = Time(2433281.5, days, format="jd", scale="utc")
-        teme = TEME(CartesianRepresentation(positions.T * u.km,
-                                            differentials=CartesianDifferential(velocities.T * u.km / u.s)),
-                    obstime=times)
-        itrs = ITRS(obstime=times)
-
-        def peer(n):
-            for _ in range(n):
-                teme.transform_to(itrs)
-
-        b = best_per_call(peer, 1, repeats=5) / count
-
-    return [{"name": "TEME -> EFG per state vs astropy TEME -> ITRS", "ours": format_time(a), "peer": format_time(b),
-             "ratio": a / b, "aim": "<= 2 us", "sizes": f"{count} states, one thread; astropy given all at once"}]
+    ours_t, peer_t = [], []
+    for _ in range(5):
+        overhead = per_state(loop)
+        ours_t.append(per_state(ours) - overhead)
+        peer_t.append(per_state(peer) - overhead)
+    ratios = [a / b for a, b in zip(ours_t, peer_t)]
+    return [{"name": "TEME -> EFG per state vs skyfield TEME_to_ITRF", "ours": f"{statistics.median(ours_t) * 1e6:.2f} us",
+             "peer": f"{statistics.median(peer_t) * 1e6:.2f} us", "ratio": statistics.median(ratios), "aim": "<= 1.0",
+             "sizes": f"{count} states per round, one thread; spread {min(ratios):.2f}-{max(ratios):.2f} over 5 rounds"}]

@@ -1,45 +1,79 @@
-"""SGP4 propagations per second on one thread: libsaal's core (timed in a C++ loop, one call per
-state) against the sgp4 package's SatrecArray (its C++ array propagation) on the same element sets
-and the same grid of UTC times."""
-import subprocess
+"""SGP4 states per second: libsaal's batch entry point (reached with ctypes, one call for all sets
+and times) against the sgp4 package's SatrecArray on the same sets and times, in interleaved
+rounds (ours, peer, ours, ...) so both see the same machine load; the ratio is the median of the
+per-round ratios, with its spread. Near-Earth sets from their epoch, deep-space sets 30 days past
+it; one thread, and all cores (libsaal called from one Python thread per core: ctypes releases the
+interpreter lock) against one thread."""
+import os
+import statistics
+import threading
 import time
-from pathlib import Path
 
 import numpy as np
-from sgp4.api import SatrecArray, Satrec
+from sgp4.api import Satrec, SatrecArray
 
-from timing import format_time
+from saal_sgp4_batch import Registrations, loaded_libsaal
+from sgp4_sets import JD_COMMON_EPOCH, element_sets
 
-ROOT = Path(__file__).resolve().parent.parent
-TLE_FILE = ROOT / "examples" / "data" / "sample_tles.txt"
-BINARY = ROOT / "build" / "libsaal" / "sgp4_throughput"
 JD_OF_DS50_ZERO = 2433281.5
+TIMES = 1440
+ROUNDS = 5
 
 
-def element_sets():
-    lines = [l.rstrip("\r\n") for l in TLE_FILE.read_text().splitlines()]
-    pairs = [(a, b) for a, b in zip(lines, lines[1:]) if a.startswith("1 ") and b.startswith("2 ")]
-    return [Satrec.twoline2rv(a, b) for a, b in pairs]
+def timed(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
 
 
-def run(times=1440, step_minutes=1.0, repeats=7):
-    sats = element_sets()
-    start_jd = max(s.jdsatepoch + s.jdsatepochF for s in sats)
-    start_ds50 = start_jd - JD_OF_DS50_ZERO
-    out = subprocess.run([str(BINARY), str(TLE_FILE), repr(start_ds50), str(times), str(step_minutes), str(repeats)],
-                         capture_output=True, text=True, check=True).stdout.split()
-    ours_sets, ours_rate = int(out[0]), float(out[3])
+def threaded(reg, ds50, chunks, outputs):
+    workers = [threading.Thread(target=reg.propagate, args=(c, ds50, *o)) for c, o in zip(chunks, outputs)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
 
-    array = SatrecArray(sats)
-    offsets = np.arange(times) * step_minutes / 1440.0
-    jd = np.full(times, np.floor(start_jd))
-    fr = (start_jd - np.floor(start_jd)) + offsets
-    best = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        array.sgp4(jd, fr)
-        best = min(best, time.perf_counter() - t0)
-    peer_rate = len(sats) * times / best
-    return [{"name": "SGP4 propagations per second, 1 thread", "ours": f"{ours_rate / 1e6:.2f} M/s",
-             "peer": f"{peer_rate / 1e6:.2f} M/s", "ratio": ours_rate / peer_rate, "aim": ">= 1.0",
-             "sizes": f"{ours_sets} sets x {times} times ({step_minutes:g} min step); peer: sgp4.SatrecArray"}]
+
+def ratio_row(name, ours_times, peer_times, states, aim, sizes, peer_name):
+    ratios = [p / o for o, p in zip(ours_times, peer_times)]
+    ours_rate = states / statistics.median(ours_times)
+    peer_rate = states / statistics.median(peer_times)
+    return {"name": name, "ours": f"{ours_rate / 1e6:.2f} M/s", "peer": f"{peer_rate / 1e6:.2f} M/s",
+            "ratio": statistics.median(ratios), "aim": aim,
+            "sizes": f"{sizes}; spread {min(ratios):.2f}-{max(ratios):.2f} over {len(ratios)} rounds; peer: {peer_name}"}
+
+
+def run():
+    lib = loaded_libsaal()
+    near, deep = element_sets()
+    rows = []
+    cores = os.cpu_count() or 1
+    for label, pairs, days in (("near-Earth", near, 0.0), ("deep-space, 30 days past epoch", deep, 30.0)):
+        reg = Registrations(lib, pairs)
+        array = SatrecArray([Satrec.twoline2rv(a, b) for a, b in pairs])
+        offsets = np.arange(TIMES) / 1440.0
+        ds50 = JD_COMMON_EPOCH - JD_OF_DS50_ZERO + days + offsets
+        jd = np.full(TIMES, JD_COMMON_EPOCH)
+        fr = days + offsets
+        # Same answers before anything is timed.
+        _, r, _ = array.sgp4(jd, fr)
+        diff = np.max(np.abs(reg.propagate(reg.keys[:50], ds50)[0][:, :, :3] - r[:50]))
+        assert diff < 1e-5, diff  # the day counts themselves round at ~3e-7 s
+        # Our outputs are allocated once (the peer allocates its own on every call).
+        whole = (np.empty((len(pairs), TIMES, 6)), np.empty((len(pairs), TIMES), dtype=np.int32))
+        chunks = [np.ascontiguousarray(c) for c in np.array_split(reg.keys, cores)]
+        outputs = [(np.empty((len(c), TIMES, 6)), np.empty((len(c), TIMES), dtype=np.int32)) for c in chunks]
+        ours, peer, ours_all = [], [], []
+        for _ in range(ROUNDS):
+            ours.append(timed(lambda: reg.propagate(reg.keys, ds50, *whole)))
+            peer.append(timed(lambda: array.sgp4(jd, fr)))
+            ours_all.append(timed(lambda: threaded(reg, ds50, chunks, outputs)))
+        states = len(pairs) * TIMES
+        sizes = f"{len(pairs)} sets x {TIMES} one-minute steps"
+        rows.append(ratio_row(f"SGP4 states/s, {label}, 1 thread", ours, peer, states,
+                              ">= 4.0" if days == 0 else ">= 2.0", sizes, "sgp4.SatrecArray, 1 thread"))
+        rows.append(ratio_row(f"SGP4 states/s, {label}, {cores} threads vs 1", ours_all, ours, states,
+                              f">= {0.85 * cores:.1f}", sizes + f", load average {os.getloadavg()[0]:.1f}",
+                              "libsaal on 1 thread"))
+        reg.close()
+    return rows

@@ -6,6 +6,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+# The tests' ctypes helpers for libsaal's batch entry point.
+sys.path.insert(0, str(HERE.parent / "tests"))
 TESTEXT = HERE.parent / "build" / "testext"
 if TESTEXT.is_dir():
     sys.path.insert(0, str(TESTEXT))

@@ -40,6 +40,12 @@ GilMark::GilMark() noexcept {
 }
 GilMark::~GilMark() { --t_gil_depth; }
 
+int exchange_gil_depth(int depth) noexcept {
+  const int old = t_gil_depth;
+  t_gil_depth = depth;
+  return old;
+}
+
 void defer_decref(PyObject* object) noexcept {
   if (t_gil_depth > 0) {
     Py_DECREF(object);

@@ -19,6 +19,10 @@ struct GilMark {
   GilMark& operator=(const GilMark&) = delete;
 };
 
+// Sets this thread's count of lock-holding boundary entries and gives the old one (for code that
+// releases the lock inside an entry).
+int exchange_gil_depth(int depth) noexcept;
+
 // Queues a reference dropped by a thread that does not hold the interpreter lock; it is
 // released at the next boundary entry.
 void defer_decref(PyObject* object) noexcept;

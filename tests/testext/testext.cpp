@@ -1,12 +1,16 @@
 // A test-only extension built from the binding layer: toy functions for every conversion and toy
 // classes for borrows, slots, lifetimes and aborts. Never installed.
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "binding/vb/gil_release.hpp"
 #include "binding/vb/module_builder.hpp"
 #include "binding/vb/thread_pool.hpp"
 #include "tests/testext/event_record_makers.hpp"
@@ -114,6 +118,49 @@ void parallel_abort(int64_t n, int64_t at) {
   });
 }
 
+// Meetings of threads inside bodies that run without the interpreter lock: each waits (up to ten
+// seconds) until `parties` callers are inside, which they can only be at once if the lock is out.
+std::atomic<int64_t> g_inside{0};
+std::atomic<bool> g_let_go{false};
+bool wait_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+bool meet_without_gil(int64_t parties) {
+  return vb::without_gil([&] {
+    ++g_inside;
+    return wait_until([&] { return g_inside.load() >= parties; });
+  });
+}
+void reset_meetings() {
+  g_inside = 0;
+  g_let_go = false;
+}
+int64_t inside_without_gil() { return g_inside.load(); }
+void let_go() { g_let_go = true; }
+// Hold `self` borrowed outside the lock until let_go() is called.
+bool counter_hold_exclusive_without_gil(Counter& self) {
+  return vb::without_gil([&] {
+    ++g_inside;
+    const bool released = wait_until([] { return g_let_go.load(); });
+    ++self.value;
+    return released;
+  });
+}
+bool counter_hold_shared_without_gil(const Counter&) {
+  return vb::without_gil([] {
+    ++g_inside;
+    return wait_until([] { return g_let_go.load(); });
+  });
+}
+void abort_without_gil(std::string message) {
+  vb::without_gil([&] { vb::abort(message); });
+}
+
 Counter counter_new(int64_t value) { return Counter(value); }
 int64_t counter_get(const Counter& self) { return self.value; }
 void counter_set(Counter& self, int64_t value) { self.value = value; }
@@ -202,6 +249,8 @@ vb::ClassDef& vb::class_def<toy::Counter>() {
                                  .method<&counter_with_shared>("with_shared", {{"callback"}})
                                  .method<&counter_with_exclusive>("with_exclusive", {{"callback"}})
                                  .method<&counter_abort_while_exclusive>("abort_while_exclusive")
+                                 .method<&counter_hold_exclusive_without_gil>("hold_exclusive_without_gil")
+                                 .method<&counter_hold_shared_without_gil>("hold_shared_without_gil")
                                  .method<&counter_error_while_exclusive>("error_while_exclusive")
                                  .static_method<&counter_from_lines>(
                                      "from_lines", {{"line_1"}, {"line_2"}, {"line_3", "None"}}, 2)
@@ -294,6 +343,11 @@ PyMODINIT_FUNC PyInit__vorantis_testext(void) {
         .function<&small_map>("small_map")
         .function<&abort_now>("abort_now", {{"message"}})
         .function<&fail_with>("fail_with", {{"kind"}, {"message"}})
+        .function<&meet_without_gil>("meet_without_gil", {{"parties"}})
+        .function<&reset_meetings>("reset_meetings")
+        .function<&inside_without_gil>("inside_without_gil")
+        .function<&let_go>("let_go")
+        .function<&abort_without_gil>("abort_without_gil", {{"message"}})
         .function<&live_records>("live_records")
         .function<&resolve_pool_size>("resolve_pool_size", {{"requested"}, {"threads"}, {"cpus"}, {"processors"}})
         .function<&parallel_sum>("parallel_sum", {{"n"}})

@@ -16,6 +16,19 @@ SAAL_API int32_t Sgp4PropAll(int64_t key, int32_t timeType, double t, double out
 SAAL_API int32_t XpGetNativeElts(int64_t key, double ds50Utc, double meanEqnx[6], double oscEqnx[6]);
 SAAL_API int32_t Sgp4ReepochTLE(int64_t key, double ds50Utc, char line1[513], char line2[513]);
 
+/* An extension of this library: Sgp4PropDs50UtcPosVel for keyCount registrations at timeCount UTC
+   day counts in one call, each registration looked up once. Row (k, i) of posVel (six doubles,
+   key-major: posVel[(k * timeCount + i) * 6 ...]) receives position (km) and velocity (km/s) in
+   TEME of keys[k] at ds50Utc[i], and errCodes[k * timeCount + i] receives 0, the SGP4 error code
+   there (1-4, 6; 7 beyond the resonance integration's span; 8 not finite), or -1 for a time that
+   is not finite or too far from the epoch; a failed row holds NaN. Each result is that of the
+   one-time call at the same time, whatever the other times are (times in any order; in ascending
+   order deep-space resonant sets integrate once). Returns 0 when every row succeeded; 1 when a
+   row failed (the last error names the first failed row) or the call was refused (an unknown key,
+   a negative count, a missing array: nothing is written). */
+SAAL_API int32_t Sgp4PropDs50UtcPosVelBatch(const int64_t* keys, int32_t keyCount, const double* ds50Utc,
+                                           int32_t timeCount, double* posVel, int32_t* errCodes);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,18 +1,13 @@
 #include "sgp4/deep_space.hpp"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "sgp4/sgp4_constants.hpp"
 
 namespace saal::sgp4::deep_space {
 namespace {
-
-// Mean motions of the Sun and Moon (rad/min) and their orbits' eccentricities.
-constexpr double kZns = 1.19459e-5;
-constexpr double kZes = 0.01675;
-constexpr double kZnl = 1.5835218e-4;
-constexpr double kZel = 0.05490;
 
 // Earth's rotation rate in rad/min, as the resonance theory fixes it.
 constexpr double kRptim = 4.37526908801129966e-3;
@@ -326,13 +321,8 @@ void one_day_resonance(const Record& r, const ThirdBodyTerms& t, double aonv, do
   s.xfact = r.mdot + xpidot - kRptim + s.dmdt + s.domdt + s.dnodt - r.no;
 }
 
-// Rates of the resonance integrator's variables (mean longitude xli and mean motion xni).
-struct ResonanceRates {
-  double xldot, xndt, xnddt;
-};
-
 ResonanceRates resonance_rates(const Record& r, double xli, double xni, double atime) {
-  const DeepSpaceSecular& s = r.secular;
+  const DeepSpaceSecular& s = r.deep_terms->secular;
   ResonanceRates d;
   if (s.resonance == Resonance::OneDay) {
     constexpr double kFasx2 = 0.13130908;
@@ -371,15 +361,17 @@ ResonanceRates resonance_rates(const Record& r, double xli, double xni, double a
 
 }  // namespace
 
-void initialise(Record& r) noexcept {
+void initialise(Record& r) {
   // The theory carries its epoch as a Julian date; the day count goes through that form too, so
   // its rounding is the reference's. Orbits reaching beyond the Moon are sensitive enough to the
   // lunar phase at epoch for that rounding (~1e-10 day) to move them by micrometres.
   const double epoch = (r.epoch_ds50 + kJulianDateOfDs50Zero) - kJulianDateOfDs50Zero;
   const ThirdBodyTerms t = third_body_terms(epoch, r.ecco, r.argpo, r.inclo, r.nodeo, r.no);
-  r.periodics = periodic_coefficients(t);
+  auto terms = std::make_shared<DeepSpaceTerms>();
+  terms->periodics = periodic_coefficients(t);
+  r.deep_terms = terms;
 
-  DeepSpaceSecular& s = r.secular;
+  DeepSpaceSecular& s = terms->secular;
   secular_rates(t, r.inclo, s);
 
   const double nm = r.no;
@@ -397,9 +389,24 @@ void initialise(Record& r) noexcept {
     one_day_resonance(r, t, aonv, theta, s);
 }
 
+ResonanceIntegrator resonance_at_epoch(const Record& r) noexcept {
+  ResonanceIntegrator at_epoch;
+  at_epoch.xni = r.no;
+  if (r.deep_terms && r.deep_terms->secular.resonance != Resonance::None)
+    at_epoch.rates = resonance_rates(r, r.deep_terms->secular.xlamo, r.no, 0.0);
+  return at_epoch;
+}
+
+static bool on_the_way_to(const ResonanceIntegrator& state, double t) noexcept {
+  // The walk towards t passes through every whole step between epoch and t, including the one
+  // where it stops; a state beyond t, or on the other side of epoch, is not on the way.
+  if (state.atime == 0.0) return true;
+  return state.atime > 0.0 ? t >= state.atime : t <= state.atime;
+}
+
 int secular(const Record& r, double t, double& em, double& inclm, double& argpm, double& nodem, double& mm,
-            double& nm) noexcept {
-  const DeepSpaceSecular& s = r.secular;
+            double& nm, ResonanceIntegrator* carried) noexcept {
+  const DeepSpaceSecular& s = r.deep_terms->secular;
   em = em + s.dedt * t;
   inclm = inclm + s.didt * t;
   argpm = argpm + s.domdt * t;
@@ -411,23 +418,25 @@ int secular(const Record& r, double t, double& em, double& inclm, double& argpm,
 
   // Fixed 720-minute Euler-Maclaurin steps from epoch towards t, then a Taylor step for the rest.
   // The mean longitude is carried as its change since epoch, and the mean anomaly is rebuilt from
-  // the epoch anomaly plus changes, so at epoch it is the registered value exactly.
+  // the epoch anomaly plus changes, so at epoch it is the registered value exactly. A carried
+  // state resumes the same walk where an earlier time left it, so the result does not depend on
+  // whether it was given.
   constexpr double kStep = 720.0;
   constexpr double kHalfStepSquared = 259200.0;  // 720^2 / 2
   const double delt = t > 0.0 ? kStep : -kStep;
-  double atime = 0.0;
-  double dli = 0.0;  // xli - xlamo
-  double xni = r.no;
-  ResonanceRates d = resonance_rates(r, s.xlamo + dli, xni, atime);
-  while (std::fabs(t - atime) >= kStep) {
-    dli = dli + d.xldot * delt + d.xndt * kHalfStepSquared;
-    xni = xni + d.xndt * delt + d.xnddt * kHalfStepSquared;
-    atime = atime + delt;
-    d = resonance_rates(r, s.xlamo + dli, xni, atime);
+  ResonanceIntegrator local;
+  ResonanceIntegrator& w = carried ? *carried : local;
+  if (!carried || !on_the_way_to(w, t)) w = resonance_at_epoch(r);
+  while (std::fabs(t - w.atime) >= kStep) {
+    w.dli = w.dli + w.rates.xldot * delt + w.rates.xndt * kHalfStepSquared;
+    w.xni = w.xni + w.rates.xndt * delt + w.rates.xnddt * kHalfStepSquared;
+    w.atime = w.atime + delt;
+    w.rates = resonance_rates(r, s.xlamo + w.dli, w.xni, w.atime);
   }
-  const double ft = t - atime;
-  nm = xni + d.xndt * ft + d.xnddt * ft * ft * 0.5;
-  const double dl = dli + d.xldot * ft + d.xndt * ft * ft * 0.5;
+  const ResonanceRates& d = w.rates;
+  const double ft = t - w.atime;
+  nm = w.xni + d.xndt * ft + d.xnddt * ft * ft * 0.5;
+  const double dl = w.dli + d.xldot * ft + d.xndt * ft * ft * 0.5;
   const double earth_turn = t * kRptim;  // Greenwich angle change since epoch
   // The resonant longitude is M + 2 node - 2 theta (12 hours) or M + node + perigee - theta (24 hours).
   if (s.resonance == Resonance::OneDay)

@@ -1,8 +1,10 @@
-// An SGP4 registration: a copy of the TLE entry it was made from and the initialised model.
-// Entries never change after creation, so any number of threads may propagate one at once.
+// An SGP4 registration: the TLE entry it was made from and the initialised model. Store entries
+// never change after creation, so the registration shares the TLE store's (removing the TLE
+// leaves it usable) and any number of threads may propagate one at once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/key_store.hpp"
 #include "sgp4/sgp4_record.hpp"
@@ -15,7 +17,7 @@ namespace saal {
 namespace sgp4_slot = tle_slot;
 
 struct Sgp4Entry {
-  TleEntry tle;
+  std::shared_ptr<const TleEntry> tle;
   int element_set_type = 0;
   sgp4::Record record;
 };

@@ -33,7 +33,7 @@ double brouwer_mean_motion(double n_kozai, double cosio2, double omeosq) {
 
 }  // namespace
 
-Record initialise(const EpochElements& in, Branch branch) noexcept {
+Record initialise(const EpochElements& in, Branch branch) {
   Record r;
   r.epoch_ds50 = in.epoch_ds50;
   r.ecco = in.eccentricity;

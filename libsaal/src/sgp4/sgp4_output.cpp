@@ -29,16 +29,20 @@ class LastErrorKeeper {
 
 }  // namespace
 
+double minutes_since_epoch(const Sgp4Entry& entry, double ds50) {
+  return (ds50 - entry.tle->xa[sgp4_slot::kEpoch]) * kMinutesPerDay;
+}
+
 bool resolve_time(std::string_view fn, const Sgp4Entry& entry, int32_t time_type, double t,
                   PropagationTime& time) {
-  const double epoch = entry.tle.xa[sgp4_slot::kEpoch];
+  const double epoch = entry.tle->xa[sgp4_slot::kEpoch];
   if (time_type == kDs50Utc) {
     if (!std::isfinite(t)) {
       fail(fn, "ds50 is not finite");
       return false;
     }
     time.ds50 = t;
-    time.tsince = (t - epoch) * kMinutesPerDay;
+    time.tsince = minutes_since_epoch(entry, t);
   } else {
     if (!std::isfinite(t)) {
       fail(fn, "minutes since epoch are not finite");

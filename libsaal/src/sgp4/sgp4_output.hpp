@@ -19,6 +19,9 @@ struct PropagationTime {
 inline constexpr int32_t kMinutesSinceEpoch = 0;
 inline constexpr int32_t kDs50Utc = 1;
 
+// Minutes since the entry's epoch of a UTC day count (not finite when the count is not).
+double minutes_since_epoch(const Sgp4Entry& entry, double ds50);
+
 // Resolves t of the given time type for the entry; on failure sets "<fn>: ..." and gives false.
 bool resolve_time(std::string_view fn, const Sgp4Entry& entry, int32_t time_type, double t,
                   PropagationTime& time);

@@ -1,5 +1,5 @@
 // The exported SGP4 registration and propagation functions. A registration is keyed by the TLE
-// key it was made from and owns a copy of that set, so removing the TLE leaves it usable.
+// key it was made from and shares that set, so removing the TLE leaves it usable.
 #include "saal/Sgp4Prop.h"
 
 #include <memory>
@@ -54,9 +54,9 @@ SAAL_API int32_t Sgp4InitSat(int64_t key) {
     Sgp4Store& store = Sgp4Store::instance();
     if (store.contains(key)) return fail(kInit, "key ", key, " is already initialised");
     auto entry = std::make_shared<Sgp4Entry>();
-    entry->tle = *tle;
+    entry->tle = tle;
     entry->element_set_type = static_cast<int>(type);
-    entry->record = sgp4::initialise(epoch_elements(entry->tle));
+    entry->record = sgp4::initialise(epoch_elements(*entry->tle));
     // Another thread may have registered the key since the check above.
     if (!store.insert(key, std::move(entry))) return fail(kInit, "key ", key, " is already initialised");
     return 0;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "sgp4/deep_space.hpp"
+#include "sgp4/sgp4_batch.hpp"
 #include "sgp4/sgp4_constants.hpp"
 #include "sgp4/sgp4_record.hpp"
 
@@ -35,41 +36,57 @@ KeplerSolution solve_kepler(double u, double axnl, double aynl) {
 
 }  // namespace
 
-State propagate(const Record& r, double t) noexcept {
-  State out;
+State propagate(const Record& r, double t) noexcept { return propagate(r, t, nullptr); }
+
+SecularElements secular_elements(const Record& r, double t, deep_space::ResonanceIntegrator* carried) noexcept {
+  SecularElements e;
 
   // Secular gravity and atmospheric drag.
   const double xmdf = r.mo + r.mdot * t;
   const double argpdf = r.argpo + r.argpdot * t;
   const double nodedf = r.nodeo + r.nodedot * t;
-  double argpm = argpdf;
-  double mm = xmdf;
+  e.argpm = argpdf;
+  e.mm = xmdf;
   const double t2 = t * t;
-  double nodem = nodedf + r.nodecf * t2;
-  double tempa = 1.0 - r.cc1 * t;
-  double tempe = r.bstar * r.cc4 * t;
-  double templ = r.t2cof * t2;
+  e.nodem = nodedf + r.nodecf * t2;
+  e.tempa = 1.0 - r.cc1 * t;
+  e.tempe = r.bstar * r.cc4 * t;
+  e.templ = r.t2cof * t2;
   if (!r.simplified_drag) {
     const double delomg = r.omgcof * t;
     const double delmtemp = 1.0 + r.eta * std::cos(xmdf);
     const double delm = r.xmcof * (delmtemp * delmtemp * delmtemp - r.delmo);
     const double temp = delomg + delm;
-    mm = xmdf + temp;
-    argpm = argpdf - temp;
+    e.mm = xmdf + temp;
+    e.argpm = argpdf - temp;
     const double t3 = t2 * t;
     const double t4 = t3 * t;
-    tempa = tempa - r.d2 * t2 - r.d3 * t3 - r.d4 * t4;
-    tempe = tempe + r.bstar * r.cc5 * (std::sin(mm) - r.sinmao);
-    templ = templ + r.t3cof * t3 + t4 * (r.t4cof + t * r.t5cof);
+    e.tempa = e.tempa - r.d2 * t2 - r.d3 * t3 - r.d4 * t4;
+    e.tempe = e.tempe + r.bstar * r.cc5 * (std::sin(e.mm) - r.sinmao);
+    e.templ = e.templ + r.t3cof * t3 + t4 * (r.t4cof + t * r.t5cof);
   }
 
-  double nm = r.no;
-  double em = r.ecco;
-  double inclm = r.inclo;
-  if (r.deep_space) {
-    out.error = deep_space::secular(r, t, em, inclm, argpm, nodem, mm, nm);
-    if (out.error != kOk) return out;
-  }
+  e.nm = r.no;
+  e.em = r.ecco;
+  e.inclm = r.inclo;
+  if (r.deep_space) e.error = deep_space::secular(r, t, e.em, e.inclm, e.argpm, e.nodem, e.mm, e.nm, carried);
+  return e;
+}
+
+State propagate(const Record& r, double t, deep_space::ResonanceIntegrator* carried) noexcept {
+  State out;
+  const SecularElements secular = secular_elements(r, t, carried);
+  out.error = secular.error;
+  if (out.error != kOk) return out;
+  double argpm = secular.argpm;
+  double mm = secular.mm;
+  double nodem = secular.nodem;
+  const double tempa = secular.tempa;
+  const double tempe = secular.tempe;
+  const double templ = secular.templ;
+  double nm = secular.nm;
+  double em = secular.em;
+  const double inclm = secular.inclm;
 
   // Written so that NaN fails the test too.
   if (!(nm > 0.0)) {
@@ -110,7 +127,7 @@ State propagate(const Record& r, double t) noexcept {
   double x1mth2 = r.x1mth2;
   double x7thm1 = r.x7thm1;
   if (r.deep_space) {
-    deep_space::add_periodics(r.periodics, t, ep, xincp, nodep, argpp, mp);
+    deep_space::add_periodics(r.deep_terms->periodics, t, ep, xincp, nodep, argpp, mp);
     if (xincp < 0.0) {
       xincp = -xincp;
       nodep = nodep + std::numbers::pi;

@@ -1,7 +1,10 @@
 // The SGP4/SDP4 model as pure maths: a record initialised once from mean elements, and a
-// propagation that reads it and nothing else. No store, no C API, no allocation, no mutable state,
-// so one record can be propagated from many threads at once and the maths can be tested alone.
+// propagation that reads it and nothing else. No store, no C API, no mutable state, so one record
+// can be propagated from many threads at once and the maths can be tested alone. Propagation does
+// not allocate; initialisation allocates the deep-space terms of the records that use them.
 #pragma once
+
+#include <memory>
 
 namespace saal::sgp4 {
 
@@ -45,6 +48,12 @@ struct DeepSpaceSecular {
   double xfact = 0, xlamo = 0;
 };
 
+// The deep-space terms fixed at epoch, kept apart so that near-Earth records do not carry them.
+struct DeepSpaceTerms {
+  LunarSolarPeriodics periodics;
+  DeepSpaceSecular secular;
+};
+
 struct Record {
   // Mean elements at epoch (Brouwer mean motion).
   double epoch_ds50 = 0;
@@ -58,8 +67,7 @@ struct Record {
   double x1mth2 = 0, x7thm1 = 0, mdot = 0, nodedot = 0, xlcof = 0, xmcof = 0, nodecf = 0;
 
   double gsto = 0;  // Greenwich angle at epoch, rad
-  LunarSolarPeriodics periodics;
-  DeepSpaceSecular secular;
+  std::shared_ptr<const DeepSpaceTerms> deep_terms;  // present on the deep-space branch only
 };
 
 // SGP4 error codes; 0 is success. 5 is not used by the model.
@@ -97,7 +105,7 @@ struct State {
   MeanState mean;                  // filled once the mean elements exist (also for errors 3, 4, 6)
 };
 
-Record initialise(const EpochElements& elements, Branch branch = Branch::ByPeriod) noexcept;
+Record initialise(const EpochElements& elements, Branch branch = Branch::ByPeriod);
 
 // tsince: minutes since epoch.
 State propagate(const Record& record, double tsince) noexcept;

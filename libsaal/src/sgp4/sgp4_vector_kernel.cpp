@@ -1,0 +1,425 @@
+// The SGP4 propagation across times, one vector of times per pass, compiled for every
+// instruction set Highway knows and chosen at run time. A record takes the same branches at
+// every time, so lanes only part ways in Kepler's iteration (masked), the low-inclination form of
+// the lunar-solar periodics (both computed where lanes differ) and the error checks (those lanes
+// go back to the scalar kernel). Deep-space secular elements, with their resonance walk, are
+// taken lane by lane first. Trigonometry is Highway's (within 3 ulp of
+// libm); the argument of latitude is rotated by its short-period correction instead of going
+// through atan2, which Highway's vector maths lacks.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "sgp4/sgp4_vector_kernel.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+#include "hwy/contrib/math/math-inl.h"
+#include "hwy/highway.h"
+#include "sgp4/sgp4_batch.hpp"
+#include "sgp4/sgp4_constants.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace saal::sgp4::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Highway's sine and cosine hold their accuracy within this many radians of zero; chunks whose
+// unreduced mean anomaly goes further take the scalar kernel.
+constexpr double kVectorTrigRange = 30000.0;
+
+template <class D, class V>
+HWY_INLINE V wrap_turn(D d, V x) {
+  // fmod(x, 2 pi): the quotient truncated, the remainder in one rounding where there is FMA.
+  const V two_pi = hn::Set(d, kTwoPi);
+  return hn::NegMulAdd(hn::Trunc(hn::Div(x, two_pi)), two_pi, x);
+}
+
+// atan2 from Highway's arc tangent of a ratio at most one, turned into the right octant.
+template <class D, class V>
+HWY_INLINE V atan2_of(D d, V y, V x) {
+  const V ax = hn::Abs(x);
+  const V ay = hn::Abs(y);
+  const V big = hn::Max(ax, ay);
+  const V small = hn::Min(ax, ay);
+  const V ratio = hn::IfThenElse(hn::Eq(big, hn::Zero(d)), hn::Zero(d), hn::Div(small, big));
+  V a = hn::Atan(d, ratio);
+  a = hn::IfThenElse(hn::Gt(ay, ax), hn::Sub(hn::Set(d, 0.5 * std::numbers::pi), a), a);
+  a = hn::IfThenElse(hn::Lt(x, hn::Zero(d)), hn::Sub(hn::Set(d, std::numbers::pi), a), a);
+  return hn::IfThenElse(hn::Lt(y, hn::Zero(d)), hn::Neg(a), a);
+}
+
+// The mean elements of one vector of times after the secular updates (see SecularElements).
+template <class V>
+struct LaneSecular {
+  V em, inclm, argpm, nodem, mm, nm, tempa, tempe, templ;
+  V am_factor;  // (xke / nm)^(2/3)
+};
+
+// Where one vector of results goes.
+struct LaneOutputs {
+  double *x, *y, *z, *xd, *yd, *zd, *fails;
+};
+
+// Near-Earth secular updates in the vector; false when the chunk must go to the scalar kernel.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE bool near_earth_secular(D d, const Record& r, V t, LaneSecular<V>& e) {
+  const V one = hn::Set(d, 1.0);
+  const V xmdf = hn::Add(hn::Set(d, r.mo), hn::Mul(hn::Set(d, r.mdot), t));
+  const V argpdf = hn::Add(hn::Set(d, r.argpo), hn::Mul(hn::Set(d, r.argpdot), t));
+  const V nodedf = hn::Add(hn::Set(d, r.nodeo), hn::Mul(hn::Set(d, r.nodedot), t));
+  e.argpm = argpdf;
+  e.mm = xmdf;
+  const V t2 = hn::Mul(t, t);
+  e.nodem = hn::Add(nodedf, hn::Mul(hn::Set(d, r.nodecf), t2));
+  e.tempa = hn::Sub(one, hn::Mul(hn::Set(d, r.cc1), t));
+  e.tempe = hn::Mul(hn::Set(d, r.bstar * r.cc4), t);
+  e.templ = hn::Mul(hn::Set(d, r.t2cof), t2);
+  if (!hn::AllTrue(d, hn::Lt(hn::Abs(xmdf), hn::Set(d, kVectorTrigRange)))) return false;
+  if (!r.simplified_drag) {
+    const V delomg = hn::Mul(hn::Set(d, r.omgcof), t);
+    const V delmtemp = hn::Add(one, hn::Mul(hn::Set(d, r.eta), hn::Cos(d, xmdf)));
+    const V delm = hn::Mul(hn::Set(d, r.xmcof),
+                           hn::Sub(hn::Mul(hn::Mul(delmtemp, delmtemp), delmtemp), hn::Set(d, r.delmo)));
+    const V temp = hn::Add(delomg, delm);
+    e.mm = hn::Add(xmdf, temp);
+    e.argpm = hn::Sub(argpdf, temp);
+    const V t3 = hn::Mul(t2, t);
+    const V t4 = hn::Mul(t3, t);
+    e.tempa = hn::Sub(hn::Sub(hn::Sub(e.tempa, hn::Mul(hn::Set(d, r.d2), t2)), hn::Mul(hn::Set(d, r.d3), t3)),
+                      hn::Mul(hn::Set(d, r.d4), t4));
+    if (!hn::AllTrue(d, hn::Lt(hn::Abs(e.mm), hn::Set(d, kVectorTrigRange)))) return false;
+    e.tempe = hn::Add(e.tempe, hn::Mul(hn::Set(d, r.bstar * r.cc5), hn::Sub(hn::Sin(d, e.mm), hn::Set(d, r.sinmao))));
+    e.templ = hn::Add(hn::Add(e.templ, hn::Mul(hn::Set(d, r.t3cof), t3)),
+                      hn::Mul(t4, hn::Add(hn::Set(d, r.t4cof), hn::Mul(t, hn::Set(d, r.t5cof)))));
+  }
+  e.nm = hn::Set(d, r.no);
+  e.am_factor = hn::Set(d, std::pow(kXke / r.no, kTwoThirds));
+  e.em = hn::Set(d, r.ecco);
+  e.inclm = hn::Set(d, r.inclo);
+  return true;
+}
+
+// The rest of the model for one vector of times, from the secular elements to the state; lanes
+// whose checks fail are marked in `fails`. kDeepSpace adds the lunar-solar periodics, after
+// which inclination and its functions differ from lane to lane.
+template <bool kDeepSpace, class D, class V = hn::Vec<D>>
+HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const LaneOutputs& o) {
+  const V one = hn::Set(d, 1.0);
+  const V zero = hn::Zero(d);
+  const V two_pi = hn::Set(d, kTwoPi);
+  const V pi = hn::Set(d, std::numbers::pi);
+
+  auto bad = hn::Not(hn::Gt(e.nm, zero));
+  const V am = hn::Mul(hn::Mul(e.am_factor, e.tempa), e.tempa);
+  const V nm = hn::Div(hn::Set(d, kXke), hn::Mul(am, hn::Sqrt(am)));
+  V em = hn::Sub(e.em, e.tempe);
+  bad = hn::Or(bad, hn::Not(hn::And(hn::Lt(em, one), hn::Ge(em, hn::Set(d, -0.001)))));
+  em = hn::Max(em, hn::Set(d, 1.0e-6));
+  V mm = hn::Add(e.mm, hn::Mul(hn::Set(d, r.no), e.templ));
+  V xlm = hn::Add(hn::Add(mm, e.argpm), e.nodem);
+  V nodem = wrap_turn(d, e.nodem);
+  V argpm = wrap_turn(d, e.argpm);
+  xlm = wrap_turn(d, xlm);
+  mm = wrap_turn(d, hn::Sub(hn::Sub(xlm, argpm), nodem));
+
+  V ep = em, xincp = e.inclm, argpp = argpm, nodep = nodem, mp = mm;
+  V sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1;
+  if constexpr (kDeepSpace) {
+    // Lunar-solar periodics.
+    const LunarSolarPeriodics& p = r.deep_terms->periodics;
+    V zm = hn::Add(hn::Set(d, p.zmos), hn::Mul(hn::Set(d, deep_space::kZns), t));
+    if (!hn::AllTrue(d, hn::Lt(hn::Abs(hn::Add(hn::Set(d, p.zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t))),
+                               hn::Set(d, kVectorTrigRange))))
+      return false;
+    V zf = hn::Add(zm, hn::Mul(hn::Set(d, 2.0 * deep_space::kZes), hn::Sin(d, zm)));
+    V sinzf = hn::Sin(d, zf);
+    V f2 = hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 0.5), sinzf), sinzf), hn::Set(d, 0.25));
+    V f3 = hn::Mul(hn::Mul(hn::Set(d, -0.5), sinzf), hn::Cos(d, zf));
+    auto two = [&](double a, double b) { return hn::Add(hn::Mul(hn::Set(d, a), f2), hn::Mul(hn::Set(d, b), f3)); };
+    auto three = [&](double a, double b, double c) { return hn::Add(two(a, b), hn::Mul(hn::Set(d, c), sinzf)); };
+    const V ses = two(p.se2, p.se3), sis = two(p.si2, p.si3), sls = three(p.sl2, p.sl3, p.sl4),
+            sghs = three(p.sgh2, p.sgh3, p.sgh4), shs = two(p.sh2, p.sh3);
+    zm = hn::Add(hn::Set(d, p.zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t));
+    zf = hn::Add(zm, hn::Mul(hn::Set(d, 2.0 * deep_space::kZel), hn::Sin(d, zm)));
+    sinzf = hn::Sin(d, zf);
+    f2 = hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 0.5), sinzf), sinzf), hn::Set(d, 0.25));
+    f3 = hn::Mul(hn::Mul(hn::Set(d, -0.5), sinzf), hn::Cos(d, zf));
+    const V sel = two(p.ee2, p.e3), sil = two(p.xi2, p.xi3), sll = three(p.xl2, p.xl3, p.xl4),
+            sghl = three(p.xgh2, p.xgh3, p.xgh4), shll = two(p.xh2, p.xh3);
+    const V pe = hn::Add(ses, sel);
+    const V pinc = hn::Add(sis, sil);
+    const V pl = hn::Add(sls, sll);
+    const V pgh = hn::Add(sghs, sghl);
+    const V ph = hn::Add(shs, shll);
+    xincp = hn::Add(xincp, pinc);
+    ep = hn::Add(ep, pe);
+    const V sin_i = hn::Sin(d, xincp);
+    const V cos_i = hn::Cos(d, xincp);
+    const auto direct = hn::Ge(xincp, hn::Set(d, 0.2));
+    // Inclinations of 0.2 rad and more: the periodics straight onto the elements.
+    const V ph_direct = hn::Div(ph, hn::IfThenElse(direct, sin_i, one));
+    V argpp_new = hn::Add(argpp, hn::Sub(pgh, hn::Mul(cos_i, ph_direct)));
+    V nodep_new = hn::Add(nodep, ph_direct);
+    const V mp_before = mp;
+    mp = hn::Add(mp, pl);
+    if (!hn::AllTrue(d, direct)) {
+      // Lower ones: Lyddane's form, through the node vector.
+      const V sinop = hn::Sin(d, nodep);
+      const V cosop = hn::Cos(d, nodep);
+      const V alfdp = hn::Add(hn::Mul(sin_i, sinop), hn::Add(hn::Mul(ph, cosop), hn::Mul(hn::Mul(pinc, cos_i), sinop)));
+      const V betdp = hn::Add(hn::Mul(sin_i, cosop), hn::Sub(hn::Mul(hn::Mul(pinc, cos_i), cosop), hn::Mul(ph, sinop)));
+      const V node_turn = wrap_turn(d, nodep);
+      V xls = hn::Add(hn::Add(mp_before, argpp), hn::Mul(cos_i, node_turn));
+      xls = hn::Add(xls, hn::Sub(hn::Add(pl, pgh), hn::Mul(hn::Mul(pinc, node_turn), sin_i)));
+      V node_l = atan2_of(d, alfdp, betdp);
+      const auto wrapped = hn::Gt(hn::Abs(hn::Sub(node_turn, node_l)), pi);
+      node_l = hn::IfThenElse(wrapped, hn::IfThenElse(hn::Lt(node_l, node_turn), hn::Add(node_l, two_pi), hn::Sub(node_l, two_pi)),
+                              node_l);
+      const V argp_l = hn::Sub(hn::Sub(xls, mp), hn::Mul(cos_i, node_l));
+      argpp_new = hn::IfThenElse(direct, argpp_new, argp_l);
+      nodep_new = hn::IfThenElse(direct, nodep_new, node_l);
+    }
+    argpp = argpp_new;
+    nodep = nodep_new;
+    const auto negative = hn::Lt(xincp, zero);
+    xincp = hn::IfThenElse(negative, hn::Neg(xincp), xincp);
+    nodep = hn::IfThenElse(negative, hn::Add(nodep, pi), nodep);
+    argpp = hn::IfThenElse(negative, hn::Sub(argpp, pi), argpp);
+    bad = hn::Or(bad, hn::Not(hn::And(hn::Ge(ep, zero), hn::Le(ep, one))));
+    sinip = hn::Sin(d, xincp);
+    cosip = hn::Cos(d, xincp);
+    aycof = hn::Mul(hn::Set(d, -0.5 * kJ3OverJ2), sinip);
+    const V small_divisor = hn::Set(d, 1.5e-12);
+    const V one_plus = hn::IfThenElse(hn::Gt(hn::Abs(hn::Add(cosip, one)), small_divisor), hn::Add(one, cosip), small_divisor);
+    xlcof = hn::Div(hn::Mul(hn::Mul(hn::Set(d, -0.25 * kJ3OverJ2), sinip), hn::Add(hn::Set(d, 3.0), hn::Mul(hn::Set(d, 5.0), cosip))),
+                    one_plus);
+    const V cosisq = hn::Mul(cosip, cosip);
+    con41 = hn::Sub(hn::Mul(hn::Set(d, 3.0), cosisq), one);
+    x1mth2 = hn::Sub(one, cosisq);
+    x7thm1 = hn::Sub(hn::Mul(hn::Set(d, 7.0), cosisq), one);
+  } else {
+    sinip = hn::Set(d, std::sin(r.inclo));
+    cosip = hn::Set(d, std::cos(r.inclo));
+    aycof = hn::Set(d, r.aycof);
+    xlcof = hn::Set(d, r.xlcof);
+    con41 = hn::Set(d, r.con41);
+    x1mth2 = hn::Set(d, r.x1mth2);
+    x7thm1 = hn::Set(d, r.x7thm1);
+  }
+
+  // Long-period periodics (J3).
+  const V axnl = hn::Mul(ep, hn::Cos(d, argpp));
+  V temp = hn::Div(one, hn::Mul(am, hn::Sub(one, hn::Mul(ep, ep))));
+  const V aynl = hn::Add(hn::Mul(ep, hn::Sin(d, argpp)), hn::Mul(temp, aycof));
+  const V xl = hn::Add(hn::Add(hn::Add(mp, argpp), nodep), hn::Mul(hn::Mul(temp, xlcof), axnl));
+  const V u = wrap_turn(d, hn::Sub(xl, nodep));
+
+  // Kepler's equation, each lane iterating until its own step is small.
+  const V cap = hn::Set(d, 0.95);
+  const V tolerance = hn::Set(d, 1.0e-12);
+  V eo1 = u;
+  auto active = hn::Not(bad);
+  for (int k = 0; k < 40 && !hn::AllFalse(d, active); ++k) {
+    const V s = hn::Sin(d, eo1);
+    const V c = hn::Cos(d, eo1);
+    V step = hn::Sub(hn::Sub(one, hn::Mul(c, axnl)), hn::Mul(s, aynl));
+    step = hn::Div(hn::Sub(hn::Add(hn::Sub(u, hn::Mul(aynl, c)), hn::Mul(axnl, s)), eo1), step);
+    step = hn::Min(hn::Max(step, hn::Neg(cap)), cap);
+    eo1 = hn::IfThenElse(active, hn::Add(eo1, step), eo1);
+    active = hn::And(active, hn::Ge(hn::Abs(step), tolerance));
+  }
+  const V sineo1 = hn::Sin(d, eo1);
+  const V coseo1 = hn::Cos(d, eo1);
+
+  // Short-period preliminaries.
+  const V ecose = hn::Add(hn::Mul(axnl, coseo1), hn::Mul(aynl, sineo1));
+  const V esine = hn::Sub(hn::Mul(axnl, sineo1), hn::Mul(aynl, coseo1));
+  const V el2 = hn::Add(hn::Mul(axnl, axnl), hn::Mul(aynl, aynl));
+  const V pl = hn::Mul(am, hn::Sub(one, el2));
+  bad = hn::Or(bad, hn::Not(hn::Ge(pl, zero)));
+  const V safe_pl = hn::IfThenElse(bad, one, pl);
+  const V rl = hn::Mul(am, hn::Sub(one, ecose));
+  const V rdotl = hn::Div(hn::Mul(hn::Sqrt(am), esine), rl);
+  const V rvdotl = hn::Div(hn::Sqrt(safe_pl), rl);
+  const V betal = hn::Sqrt(hn::Max(hn::Sub(one, el2), zero));
+  temp = hn::Div(esine, hn::Add(one, betal));
+  const V am_over_rl = hn::Div(am, rl);
+  const V sinu = hn::Mul(am_over_rl, hn::Sub(hn::Sub(sineo1, aynl), hn::Mul(axnl, temp)));
+  const V cosu = hn::Mul(am_over_rl, hn::Add(hn::Sub(coseo1, axnl), hn::Mul(aynl, temp)));
+  const V sin2u = hn::Mul(hn::Add(cosu, cosu), sinu);
+  const V cos2u = hn::Sub(one, hn::Mul(hn::Set(d, 2.0), hn::Mul(sinu, sinu)));
+  temp = hn::Div(one, safe_pl);
+  const V temp1 = hn::Mul(hn::Set(d, 0.5 * kJ2), temp);
+  const V temp2 = hn::Mul(temp1, temp);
+
+  // Short-period periodics (J2).
+  const V mrt = hn::Add(hn::Mul(rl, hn::Sub(one, hn::Mul(hn::Mul(hn::Mul(hn::Set(d, 1.5), temp2), betal), con41))),
+                        hn::Mul(hn::Mul(hn::Mul(hn::Set(d, 0.5), temp1), x1mth2), cos2u));
+  const V dsu = hn::Mul(hn::Mul(hn::Mul(hn::Set(d, 0.25), temp2), x7thm1), sin2u);
+  const V onehalf_temp2_cosip = hn::Mul(hn::Mul(hn::Set(d, 1.5), temp2), cosip);
+  const V xnode = hn::Add(nodep, hn::Mul(onehalf_temp2_cosip, sin2u));
+  const V xinc = hn::Add(xincp, hn::Mul(hn::Mul(onehalf_temp2_cosip, sinip), cos2u));
+  const V nm_temp1 = hn::Div(hn::Mul(nm, temp1), hn::Set(d, kXke));
+  const V mvt = hn::Sub(rdotl, hn::Mul(hn::Mul(nm_temp1, x1mth2), sin2u));
+  const V rvdot = hn::Add(rvdotl, hn::Mul(nm_temp1, hn::Add(hn::Mul(x1mth2, cos2u), hn::Mul(hn::Set(d, 1.5), con41))));
+
+  // Orientation: the argument of latitude is atan2(sinu, cosu) less dsu, taken as a rotation.
+  const V inv_norm = hn::Div(one, hn::Sqrt(hn::Add(hn::Mul(sinu, sinu), hn::Mul(cosu, cosu))));
+  const V s0 = hn::Mul(sinu, inv_norm);
+  const V c0 = hn::Mul(cosu, inv_norm);
+  const V sd = hn::Sin(d, dsu);
+  const V cd = hn::Cos(d, dsu);
+  const V sinsu = hn::Sub(hn::Mul(s0, cd), hn::Mul(c0, sd));
+  const V cossu = hn::Add(hn::Mul(c0, cd), hn::Mul(s0, sd));
+  const V snod = hn::Sin(d, xnode);
+  const V cnod = hn::Cos(d, xnode);
+  const V sini = hn::Sin(d, xinc);
+  const V cosi = hn::Cos(d, xinc);
+  const V xmx = hn::Neg(hn::Mul(snod, cosi));
+  const V xmy = hn::Mul(cnod, cosi);
+  const V ux = hn::Add(hn::Mul(xmx, sinsu), hn::Mul(cnod, cossu));
+  const V uy = hn::Add(hn::Mul(xmy, sinsu), hn::Mul(snod, cossu));
+  const V uz = hn::Mul(sini, sinsu);
+  const V vx = hn::Sub(hn::Mul(xmx, cossu), hn::Mul(cnod, sinsu));
+  const V vy = hn::Sub(hn::Mul(xmy, cossu), hn::Mul(snod, sinsu));
+  const V vz = hn::Mul(sini, cossu);
+
+  const V km = hn::Set(d, kRadiusKm);
+  const V kms = hn::Set(d, kKmPerSecPerErPerMin);
+  const V x = hn::Mul(hn::Mul(mrt, ux), km);
+  const V y = hn::Mul(hn::Mul(mrt, uy), km);
+  const V z = hn::Mul(hn::Mul(mrt, uz), km);
+  const V xd = hn::Mul(hn::Add(hn::Mul(mvt, ux), hn::Mul(rvdot, vx)), kms);
+  const V yd = hn::Mul(hn::Add(hn::Mul(mvt, uy), hn::Mul(rvdot, vy)), kms);
+  const V zd = hn::Mul(hn::Add(hn::Mul(mvt, uz), hn::Mul(rvdot, vz)), kms);
+  bad = hn::Or(bad, hn::Not(hn::Ge(mrt, one)));
+  const V sum = hn::Add(hn::Add(hn::Add(x, y), hn::Add(z, xd)), hn::Add(yd, zd));
+  bad = hn::Or(bad, hn::Not(hn::IsFinite(sum)));
+
+  hn::StoreU(x, d, o.x);
+  hn::StoreU(y, d, o.y);
+  hn::StoreU(z, d, o.z);
+  hn::StoreU(xd, d, o.xd);
+  hn::StoreU(yd, d, o.yd);
+  hn::StoreU(zd, d, o.zd);
+  hn::StoreU(hn::IfThenElseZero(bad, one), d, o.fails);
+  return true;
+}
+
+constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
+
+// Per-chunk scratch: times, secular elements of deep-space lanes, and results.
+struct Scratch {
+  double t[kMaxLanes];
+  double em[kMaxLanes], inclm[kMaxLanes], argpm[kMaxLanes], nodem[kMaxLanes], mm[kMaxLanes], nm[kMaxLanes],
+      tempa[kMaxLanes], tempe[kMaxLanes], templ[kMaxLanes], am_factor[kMaxLanes];
+  double x[kMaxLanes], y[kMaxLanes], z[kMaxLanes], xd[kMaxLanes], yd[kMaxLanes], zd[kMaxLanes], fails[kMaxLanes];
+  LaneOutputs outputs() { return {x, y, z, xd, yd, zd, fails}; }
+};
+
+// Results of a chunk into out[index(k)]; failed lanes go through the scalar kernel, which
+// reports their error codes.
+template <class Index>
+void scatter(const Record& r, Scratch& s, std::size_t count, TimeState* out, Index index) {
+  for (std::size_t k = 0; k < count; ++k) {
+    TimeState& state = out[index(k)];
+    if (s.fails[k] != 0.0) {
+      propagate_times_scalar(r, &s.t[k], 1, &state);
+      continue;
+    }
+    state.error = kOk;
+    state.position[0] = s.x[k];
+    state.position[1] = s.y[k];
+    state.position[2] = s.z[k];
+    state.velocity[0] = s.xd[k];
+    state.velocity[1] = s.yd[k];
+    state.velocity[2] = s.zd[k];
+  }
+}
+
+void PropagateNearEarthTimes(const Record& r, const double* tsince, std::size_t n, TimeState* out) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  Scratch s;
+  // A mean motion that is not positive fails every time, as the scalar kernel reports it.
+  if (!(r.no > 0.0) || lanes > kMaxLanes || r.deep_space) {
+    propagate_times_scalar(r, tsince, n, out);
+    return;
+  }
+  for (std::size_t start = 0; start < n; start += lanes) {
+    const std::size_t count = n - start < lanes ? n - start : lanes;
+    // A short last chunk repeats its last time in the spare lanes.
+    for (std::size_t k = 0; k < lanes; ++k) s.t[k] = tsince[start + (k < count ? k : count - 1)];
+    const auto t = hn::LoadU(d, s.t);
+    LaneSecular<hn::Vec<decltype(d)>> e;
+    if (!near_earth_secular(d, r, t, e) || !finish_chunk<false>(d, r, t, e, s.outputs())) {
+      propagate_times_scalar(r, tsince + start, count, out + start);
+      continue;
+    }
+    scatter(r, s, count, out, [&](std::size_t k) { return start + k; });
+  }
+}
+
+// Deep-space times in the given order (outwards from epoch for resonant sets): the secular
+// elements lane by lane, carrying the resonance walk, then the rest in the vector.
+void PropagateDeepSpaceTimes(const Record& r, const double* tsince, const std::size_t* order, std::size_t n,
+                             TimeState* out) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  if (lanes > kMaxLanes || !r.deep_space) {
+    propagate_times_scalar(r, tsince, n, out);
+    return;
+  }
+  Scratch s;
+  deep_space::ResonanceIntegrator ahead = deep_space::resonance_at_epoch(r);
+  deep_space::ResonanceIntegrator behind = ahead;
+  for (std::size_t start = 0; start < n; start += lanes) {
+    const std::size_t count = n - start < lanes ? n - start : lanes;
+    bool refused = false;
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double t = tsince[order[start + (k < count ? k : count - 1)]];
+      s.t[k] = t;
+      const SecularElements e = k < count ? secular_elements(r, t, t >= 0.0 ? &ahead : &behind) : SecularElements{};
+      if (k < count && e.error != kOk) refused = true;
+      s.em[k] = e.em, s.inclm[k] = e.inclm, s.argpm[k] = e.argpm, s.nodem[k] = e.nodem, s.mm[k] = e.mm;
+      s.nm[k] = k < count ? e.nm : r.no;
+      s.tempa[k] = k < count ? e.tempa : 1.0;
+      s.tempe[k] = e.tempe, s.templ[k] = e.templ;
+      // libm's power: the semi-major axis of a deep, eccentric orbit amplifies its last ulps.
+      s.am_factor[k] = s.nm[k] > 0.0 ? std::pow(kXke / s.nm[k], kTwoThirds) : 1.0;
+    }
+    const V t = hn::LoadU(d, s.t);
+    LaneSecular<V> e{hn::LoadU(d, s.em),    hn::LoadU(d, s.inclm), hn::LoadU(d, s.argpm),
+                     hn::LoadU(d, s.nodem), hn::LoadU(d, s.mm),    hn::LoadU(d, s.nm),
+                     hn::LoadU(d, s.tempa), hn::LoadU(d, s.tempe), hn::LoadU(d, s.templ),
+                     hn::LoadU(d, s.am_factor)};
+    if (refused || !finish_chunk<true>(d, r, t, e, s.outputs())) {
+      for (std::size_t k = 0; k < count; ++k)
+        propagate_times_scalar(r, &tsince[order[start + k]], 1, &out[order[start + k]]);
+      continue;
+    }
+    scatter(r, s, count, out, [&](std::size_t k) { return order[start + k]; });
+  }
+}
+
+}  // namespace saal::sgp4::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace saal::sgp4 {
+
+HWY_EXPORT(PropagateNearEarthTimes);
+HWY_EXPORT(PropagateDeepSpaceTimes);
+
+void propagate_near_earth_times(const Record& record, const double* tsince, std::size_t n, TimeState* out) noexcept {
+  HWY_DYNAMIC_DISPATCH(PropagateNearEarthTimes)(record, tsince, n, out);
+}
+
+void propagate_deep_space_times(const Record& record, const double* tsince, const std::size_t* order, std::size_t n,
+                                TimeState* out) noexcept {
+  HWY_DYNAMIC_DISPATCH(PropagateDeepSpaceTimes)(record, tsince, order, n, out);
+}
+
+}  // namespace saal::sgp4
+#endif

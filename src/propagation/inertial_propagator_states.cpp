@@ -1,0 +1,62 @@
+#include "src/propagation/inertial_propagator_states.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "saal/Sgp4Prop.h"
+#include "src/saal/get_set_string/saal_text.hpp"
+
+namespace vorantis {
+namespace {
+
+// libsaal counts in 32 bits; longer runs of times go in slices.
+constexpr std::size_t kTimesPerCall = 1u << 20;
+
+}  // namespace
+
+std::vector<std::optional<CartesianState>> inertial_propagators_states_at(
+    std::span<const InertialPropagator* const> propagators, std::span<const double> ds50_utc) {
+  std::vector<int64_t> keys;
+  keys.reserve(propagators.size());
+  for (const InertialPropagator* propagator : propagators) {
+    if (!propagator->tle()) vb::abort(kOsculatingNotImplemented);
+    keys.push_back(propagator->tle()->key);
+  }
+  vb::expect(keys.size() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()),
+             "too many propagators for one call");
+  const std::size_t n = ds50_utc.size();
+  std::vector<std::optional<CartesianState>> states(keys.size() * n);
+  std::vector<double> pos_vel;
+  std::vector<int32_t> errors;
+  for (std::size_t first = 0; first < n; first += kTimesPerCall) {
+    const std::size_t count = std::min(kTimesPerCall, n - first);
+    pos_vel.resize(keys.size() * count * 6);
+    errors.assign(keys.size() * count, 0);
+    if (Sgp4PropDs50UtcPosVelBatch(keys.data(), static_cast<int32_t>(keys.size()), ds50_utc.data() + first,
+                                   static_cast<int32_t>(count), pos_vel.data(), errors.data()) != 0) {
+      // Failed times are absent, as state_at leaves them; a refused call is a fault of ours.
+      std::string text = saal_last_error_text();
+      if (std::all_of(errors.begin(), errors.end(), [](int32_t e) { return e == 0; })) vb::abort(text);
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t row = k * count + i;
+        if (errors[row] != 0) continue;
+        const double* s = pos_vel.data() + 6 * row;
+        const Epoch epoch{ds50_utc[first + i], TimeSystem::UTC};
+        states[k * n + first + i] =
+            CartesianState{CartesianVector{s[0], s[1], s[2]}, CartesianVector{s[3], s[4], s[5]}, epoch, ReferenceFrame::TEME};
+      }
+    }
+  }
+  return states;
+}
+
+std::vector<std::optional<CartesianState>> inertial_propagator_states_at(const InertialPropagator& propagator,
+                                                                         std::span<const double> ds50_utc) {
+  const InertialPropagator* one[1] = {&propagator};
+  return inertial_propagators_states_at(one, ds50_utc);
+}
+
+}  // namespace vorantis

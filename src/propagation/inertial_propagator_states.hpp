@@ -1,0 +1,25 @@
+// Many states of propagators in one libsaal call: each set is looked up once, its times share
+// one resonance walk and the vector kernel. Every state equals InertialPropagator::state_at at
+// the same epoch (to 1e-9 km); the order and number of the other times do not change it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "src/elements/cartesian_state.hpp"
+#include "src/propagation/inertial_propagator.hpp"
+
+namespace vorantis {
+
+// TEME states at the UTC day counts, in their order; absent where SGP4 cannot propagate.
+// A propagator without a set (osculating) aborts, as state_at does.
+std::vector<std::optional<CartesianState>> inertial_propagator_states_at(const InertialPropagator& propagator,
+                                                                         std::span<const double> ds50_utc);
+
+// The same for several propagators at the same day counts, propagator-major: the state of
+// propagators[k] at ds50_utc[i] is element k * ds50_utc.size() + i.
+std::vector<std::optional<CartesianState>> inertial_propagators_states_at(
+    std::span<const InertialPropagator* const> propagators, std::span<const double> ds50_utc);
+
+}  // namespace vorantis
