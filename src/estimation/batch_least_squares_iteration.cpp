@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "src/bodies/satellite_corrections.hpp"
 #include "src/estimation/measurements.hpp"
@@ -62,7 +63,10 @@ vb::Result<void> batch_least_squares_iterate(BatchLeastSquares& estimator) {
 
   // The partials of all observations at once: each perturbed set is built once per iteration and
   // predicts every observation, which gives the same rows as one set per observation.
-  const PredictionFunction predict = [&](const Satellite& satellite) {
+  // tle_jacobian predicts its nominal set first: that is the estimate's own prediction, made above.
+  bool nominal_pending = true;
+  const PredictionFunction predict = [&](const Satellite& satellite) -> vb::Result<std::vector<double>> {
+    if (std::exchange(nominal_pending, false)) return predicted.value();
     return stacked_predictions(observations, satellite);
   };
   auto partials = satellite_get_jacobian(estimator.current_estimate, predict, estimator.estimate_drag,
