@@ -57,6 +57,8 @@ def test_a_new_estimator_starts_from_a_copy_of_the_a_priori(no_key_leaks):
     observations = observations_of(a_priori, range(0, 10, 2))
     estimator = BatchLeastSquares(observations, a_priori)
     assert BatchLeastSquares.__text_signature__ == "(obs, a_priori)"
+    for method in ("iterate", "solve", "reset"):
+        assert getattr(BatchLeastSquares, method).__text_signature__ == "($self)"
     estimate = estimator.current_estimate
     assert (estimate.id, estimate.name, estimate.norad_id) == (a_priori.id, "ISS (ZARYA)", 25544)
     assert estimator.output_type == KeplerianType.MeanKozaiGP
