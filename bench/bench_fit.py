@@ -119,7 +119,7 @@ def run(repeats=5):
     at = counts.index(2000)
     return [
         {"name": "orbit fit, time per iteration, 2000 obs", "ours": format_time(ours[at]),
-         "peer": format_time(peer[at]), "ratio": ours[at] / peer[at], "aim": "<= 1.5",
+         "peer": format_time(peer[at]), "ratio": ours[at] / peer[at], "aim": "<= 1.0",
          "sizes": "MEO set, RA/Dec/range from 3 sites, 6 elements; peer: sgp4.SatrecArray + numpy"},
         {"name": "orbit fit, growth exponent of time per iteration", "ours": f"{slope(counts, ours):.2f}",
          "peer": f"{slope(counts, peer):.2f}", "ratio": slope(counts, ours) / slope(counts, peer), "aim": "~1 (linear)",

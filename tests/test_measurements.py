@@ -144,8 +144,8 @@ def test_right_ascension_differences_go_the_short_way_round(no_key_leaks, observ
 
 
 def test_epochs_of_every_time_system_are_predicted_from_their_day_count(no_key_leaks):
-    # Any label converts to UT1 for the Greenwich angle, and SGP4 reads the count as it is stored:
-    # a TT or UT1 observation is predicted like a UTC one with the same count, not refused.
+    # SGP4 reads the day count as it is stored, and the line of sight needs no Greenwich angle: a TT
+    # or UT1 observation is predicted like a UTC one with the same count, not refused.
     iss = Satellite.from_tle(TLE.from_lines(*ISS))
     site = Observatory(*SITE)
     epoch = utc(ISS_EPOCH + 0.4)

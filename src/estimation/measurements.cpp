@@ -3,9 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "src/elements/site_geometry.hpp"
 #include "src/sites/observatory.hpp"
-#include "src/time/epoch_conversions.hpp"
 #include "src/time/epoch_text.hpp"
 
 namespace vorantis {
@@ -80,11 +78,11 @@ vb::Result<std::vector<double>> observation_predicted_values(const Observation& 
 
 TopocentricElements predict_topocentric_observation(const std::array<double, 3>& observer_position,
                                                     const CartesianState& state) {
-  // The Greenwich angle and the sub-point only place the local horizon, which the measured
-  // quantities do not depend on; a conversion to UT1 that cannot be made aborts.
-  const double theta = epoch_fk5_greenwich_angle(state.epoch);
-  const GeodeticPosition sub_point = site_geodetic_from_teme(theta, as_array(state.position));
-  return observatory_topocentric_observation(observer_position, sub_point, theta, state, state.epoch,
+  // libsaal's topocentric components take a local sidereal angle and a latitude, but only azimuth
+  // and elevation depend on them; the angles, range and rates measured here come from the two
+  // positions and the velocity alone. So no Greenwich angle or sub-point is worked out for a
+  // horizon that nothing reads (they were a quarter of an estimator iteration's time).
+  return observatory_topocentric_observation(observer_position, GeodeticPosition{}, 0.0, state, state.epoch,
                                              ReferenceFrame::TEME);
 }
 

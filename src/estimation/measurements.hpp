@@ -36,7 +36,8 @@ MeasuredValues observation_values_and_weights(const Observation& observation);
 vb::Result<std::vector<double>> observation_predicted_values(const Observation& observation,
                                                              const Satellite& satellite);
 
-// The view of a TEME state from a TEME observer position (km), every optional value present.
+// The view of a TEME state from a TEME observer position (km), every optional value present. The
+// state's epoch is not read: the view depends on the two positions and the velocity only.
 TopocentricElements predict_topocentric_observation(const std::array<double, 3>& observer_position,
                                                     const CartesianState& state);
 
