@@ -104,9 +104,8 @@ def test_every_setter_but_max_iterations_resets_the_estimate(no_key_leaks, capfd
                            ("max_iterations", "max_iterations")]:
         with pytest.raises(TypeError, match=f"^argument '{argument}': "):
             setattr(estimator, name, "x")
-        if name != "a_priori":
-            with pytest.raises(AttributeError, match="^can't delete attribute$"):
-                delattr(estimator, name)
+        with pytest.raises(AttributeError, match="^can't delete attribute$"):
+            delattr(estimator, name)
     with pytest.raises(OverflowError):
         estimator.max_iterations = -1
 
