@@ -20,8 +20,8 @@ namespace vorantis::binding {
 
 void register_estimation_module(PyObject* parent) {
   vb::ModuleBuilder module("estimation");
-  // Class order: Observation, ObservationResidual, BatchLeastSquares, then Covariance; the first
-  // three are added here, before Covariance, when they exist.
+  // Class order: Observation, ObservationResidual, BatchLeastSquares, then Covariance.
+  module.add_class<Observation>().add_class<ObservationResidual>().add_class<BatchLeastSquares>();
   module.add_class<Covariance>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.estimation'] = estimation");
 }

@@ -1,12 +1,15 @@
 """Quickstart: read public element sets, propagate each satellite over a day with SGP4, report
 where each one is at a few epochs (TEME state and geodetic position), follow one satellite
-relative to another, and look at three of them from a ground site."""
+relative to another, look at three of them from a ground site, and fit an orbit to observations
+made from that site."""
 from pathlib import Path
 
 from vorantis._vorantis import astro_func_interface as afi
-from vorantis._vorantis.bodies import Observatory, Satellite
-from vorantis._vorantis.elements import TLE, HorizonState
-from vorantis._vorantis.enums import ReferenceFrame
+from vorantis._vorantis.bodies import Observatory, Satellite, Sensor
+from vorantis._vorantis.elements import (TLE, CartesianState, CartesianVector, HorizonState, KeplerianElements,
+                                         KeplerianState)
+from vorantis._vorantis.enums import KeplerianType, ReferenceFrame
+from vorantis._vorantis.estimation import BatchLeastSquares, Observation
 from vorantis._vorantis.time import Epoch, TimeSpan
 
 TLE_FILE = Path(__file__).resolve().parent / "data" / "sample_tles.txt"
@@ -59,6 +62,45 @@ def main():
             print(f"    {epoch.to_iso()}  az {look.azimuth:7.3f}  el {look.elevation:7.3f}  "
                   f"range {look.range:9.3f} km  RA/Dec J2000 {sky.right_ascension:7.3f} {sky.declination:7.3f}"
                   f"  {where}")
+
+    fit_from_site(satellites["NOAA 19"], site, start)
+
+
+def fit_from_site(truth, site, start):
+    """Simulates a day of range-and-angles observations of `truth` from the site, starts a batch
+    least-squares fit from a state a kilometre off, and reports how close the estimate comes."""
+    sensor = Sensor(0.005)  # degrees
+    sensor.range_noise = 0.02  # km
+    observations = []
+    for minute in range(24 * 60):
+        epoch = start + TimeSpan.from_minutes(minute)
+        look = HorizonState.from_teme_states(site.get_state_at_epoch(epoch), truth.get_state_at_epoch(epoch))
+        if look.elevation > 10.0:
+            seen = site.get_topocentric_to_satellite(epoch, truth, ReferenceFrame.TEME)
+            observations.append(Observation(sensor, epoch, seen, site.get_state_at_epoch(epoch).position))
+
+    state = truth.get_state_at_epoch(start)
+    p, v = state.position, state.velocity
+    up = 1.0 / p.magnitude  # one kilometre outwards
+    moved = CartesianState(start, CartesianVector(p.x * (1 + up), p.y * (1 + up), p.z * (1 + up)), v,
+                           ReferenceFrame.TEME).to_keplerian()
+    a_priori = Satellite()
+    a_priori.name = "NOAA 19 a-priori"
+    a_priori.force_properties = truth.force_properties
+    mean = KeplerianElements(moved.semi_major_axis, moved.eccentricity, moved.inclination, moved.raan,
+                             moved.argument_of_perigee, moved.mean_anomaly).to_mean()
+    a_priori.keplerian_state = KeplerianState(start, mean, ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+
+    fit = BatchLeastSquares(observations, a_priori)
+    fit.solve()
+    estimate = fit.current_estimate
+    print(f"\nOrbit fit of NOAA 19 from {len(observations)} observations seen from {site.name} over 24 h:")
+    print(f"  {fit.iteration_count} iterations, converged: {fit.converged}, weighted RMS {fit.weighted_rms:.6f}")
+    for hours in (0, 12, 24):
+        epoch = start + TimeSpan.from_hours(hours)
+        off = estimate.get_state_at_epoch(epoch).position.distance(truth.get_state_at_epoch(epoch).position)
+        before = a_priori.get_state_at_epoch(epoch).position.distance(truth.get_state_at_epoch(epoch).position)
+        print(f"  {epoch.to_iso()}  estimate {off * 1000:8.3f} m from the truth (a-priori {before:7.3f} km)")
 
 
 if __name__ == "__main__":

@@ -15,8 +15,6 @@ ISS = ("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
 
 def estimator_covariance():
     """A covariance from a short batch of range-and-angles observations of the ISS."""
-    if not hasattr(root.estimation, "BatchLeastSquares"):
-        pytest.skip("BatchLeastSquares, the only maker of Covariance objects, is not built yet")
     elements, bodies, estimation, time, enums = root.elements, root.bodies, root.estimation, root.time, root.enums
     satellite = bodies.Satellite.from_tle(elements.TLE.from_lines(*ISS))
     site = bodies.Observatory(28.5, -80.6, 0.0)

@@ -310,6 +310,14 @@ class ClassBuilder {
     return *this;
   }
 
+  // A property that can be replaced but not read back (reading it raises CPython's AttributeError).
+  template <auto Set>
+  ClassBuilder& write_only_property(const char* name, const char* value_name = nullptr) {
+    def_->properties.push_back(
+        {name, nullptr, &setter_entry<Set>, nullptr, const_cast<char*>(value_name ? value_name : name)});
+    return *this;
+  }
+
   template <auto F>
   ClassBuilder& repr() {
     def_->slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&unary_text_slot<F>)});

@@ -26,10 +26,11 @@ vb::Result<Satellite> satellite_apply_correction(const Satellite& satellite, std
 }
 
 vb::Result<PartialsMatrix> satellite_get_jacobian(const Satellite& satellite, const PredictionFunction& predict,
-                                                  bool estimate_drag, bool estimate_srp) {
+                                                  bool estimate_drag, bool estimate_srp,
+                                                  const std::vector<bool>& wrapped_rows) {
   if (!satellite.propagator) return vb::runtime_error(kNoPropagator);
   if (!satellite.propagator->tle()) return vb::runtime_error(kOsculatingNotImplemented);
-  return tle_jacobian(*satellite.propagator->tle(), predict, estimate_drag, estimate_srp);
+  return tle_jacobian(*satellite.propagator->tle(), predict, estimate_drag, estimate_srp, wrapped_rows);
 }
 
 }  // namespace vorantis

@@ -20,7 +20,9 @@ vb::Result<InertialPropagator> inertial_propagator_with_elements(const InertialP
 vb::Result<Satellite> satellite_apply_correction(const Satellite& satellite, std::span<const double> corrections,
                                                  bool estimate_drag, bool estimate_srp);
 
+// Partials of `predict` (tle_jacobian) for the satellite's set.
 vb::Result<PartialsMatrix> satellite_get_jacobian(const Satellite& satellite, const PredictionFunction& predict,
-                                                  bool estimate_drag, bool estimate_srp);
+                                                  bool estimate_drag, bool estimate_srp,
+                                                  const std::vector<bool>& wrapped_rows = {});
 
 }  // namespace vorantis

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "saal/Sgp4Prop.h"
+#include "src/elements/angle_wrap.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/equinoctial_elements.hpp"
 #include "src/elements/keplerian_conversions.hpp"
@@ -109,7 +110,7 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
 }
 
 vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction& predict, bool solve_drag,
-                                        bool solve_srp) {
+                                        bool solve_srp, const std::vector<bool>& wrapped_rows) {
   Satellite nominal_satellite = satellite_from_tle(tle.clone());
   auto nominal = predict(nominal_satellite);
   if (!nominal.ok()) return std::move(nominal).error();
@@ -123,8 +124,10 @@ vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction
     if (!perturbed.ok()) return std::move(perturbed).error();
     const std::vector<double>& values = perturbed.value();
     vb::expect(values.size() >= y.size(), "a perturbed prediction has fewer values than the nominal one");
-    for (Eigen::Index k = 0; k < rows; ++k) {
-      partials(k, column) = (values[static_cast<std::size_t>(k)] - y[static_cast<std::size_t>(k)]) / step;
+    for (std::size_t k = 0; k < y.size(); ++k) {
+      double difference = values[k] - y[k];
+      if (k < wrapped_rows.size() && wrapped_rows[k]) difference = wrapped_degrees(difference);
+      partials(static_cast<Eigen::Index>(k), column) = difference / step;
     }
     return {};
   };

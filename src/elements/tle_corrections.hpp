@@ -50,8 +50,11 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
                                      bool solve_srp);
 
 // Forward-difference partials of `predict` with respect to the solve-for parameters, one row per
-// predicted value. A prediction's error is returned as it is.
+// predicted value. Rows marked in `wrapped_rows` hold angles in degrees whose differences are
+// taken the short way round (a right ascension near 0/360 would otherwise jump by 360). The set
+// itself is predicted first, then one perturbed set per column in column order. A prediction's
+// error is returned as it is.
 vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction& predict, bool solve_drag,
-                                        bool solve_srp);
+                                        bool solve_srp, const std::vector<bool>& wrapped_rows = {});
 
 }  // namespace vorantis

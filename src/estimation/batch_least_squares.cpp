@@ -20,11 +20,6 @@ constexpr double kSeedDragCoefficient = 0.01;
 constexpr double kSeedArea = 1.0;
 constexpr double kSeedMass = 1.0;
 
-const KeplerianState& required_state(const Satellite& satellite) {
-  vb::expect(satellite.keplerian_state.has_value(), "the a-priori satellite has no Keplerian state");
-  return *satellite.keplerian_state;
-}
-
 bool is_gp_type(KeplerianType type) {
   return type == KeplerianType::MeanKozaiGP || type == KeplerianType::MeanBrouwerGP;
 }
@@ -42,9 +37,12 @@ void BatchLeastSquares::release() {
   a_priori.release();
 }
 
-BatchLeastSquares batch_least_squares_new(const Satellite& a_priori) {
+vb::Result<BatchLeastSquares> batch_least_squares_new(std::vector<Observation> observations,
+                                                      const Satellite& a_priori) {
+  if (!a_priori.keplerian_state) return vb::value_error(kNoKeplerianState);
   BatchLeastSquares estimator;
-  estimator.output_type = required_state(a_priori).keplerian_type;
+  estimator.observations = std::move(observations);
+  estimator.output_type = a_priori.keplerian_state->keplerian_type;
   estimator.a_priori = a_priori.clone();
   estimator.current_estimate = estimator.a_priori.clone();
   return estimator;
@@ -57,14 +55,16 @@ void batch_least_squares_clear_solution(BatchLeastSquares& estimator) {
   estimator.weighted_rms.reset();
 }
 
-void batch_least_squares_reset_estimate(BatchLeastSquares& estimator) {
+namespace {
+
+// The estimate a reset builds, apart from the estimator so that a refusal changes nothing.
+vb::Result<Satellite> estimate_from_a_priori(const BatchLeastSquares& estimator) {
   const Satellite& a_priori = estimator.a_priori;
+  if (!a_priori.keplerian_state) return vb::value_error(kNoKeplerianState);
   Satellite estimate;
   estimate.id = new_uuid_v4();
   estimate.name = a_priori.name;
   estimate.norad_id = a_priori.norad_id;
-  replace_estimate(estimator, std::move(estimate));
-  batch_least_squares_clear_solution(estimator);
 
   ForceProperties force_properties = a_priori.force_properties;
   if (estimator.estimate_srp && a_priori.force_properties.srp_coefficient == 0.0) {
@@ -79,37 +79,67 @@ void batch_least_squares_reset_estimate(BatchLeastSquares& estimator) {
     force_properties.drag_area = kSeedArea;
     force_properties.mass = kSeedMass;
   }
-  satellite_set_force_properties(estimator.current_estimate, force_properties);
+  satellite_set_force_properties(estimate, force_properties);
 
   // Element values are taken as they are: only the type they are read as changes.
-  KeplerianState state = required_state(a_priori);
+  KeplerianState state = *a_priori.keplerian_state;
   state.keplerian_type = estimator.output_type;
-  vb::Result<void> stored = satellite_set_keplerian_state(estimator.current_estimate, state);
-  if (!stored.ok()) vb::abort(stored.error().message);
+  // An a-priori can hold a state that libsaal refuses to register (the satellite keeps a state it
+  // could not build); the estimator refuses it as a value instead of the satellite's abort.
+  if (state.keplerian_type != KeplerianType::Osculating) {
+    auto registered = tle_new(estimate.id, estimate.norad_id, estimate.name, Classification::Unclassified, "", state,
+                              force_properties);
+    if (!registered.ok()) return vb::value_error(std::move(registered).error().message);
+  }
+  vb::Result<void> stored = satellite_set_keplerian_state(estimate, state);
+  if (!stored.ok()) return vb::value_error(std::move(stored).error().message);
+  return estimate;
+}
 
+// Changes one setting and resets; when the reset is refused the setting goes back.
+template <class T>
+vb::Result<void> set_and_reset(BatchLeastSquares& estimator, T BatchLeastSquares::*field, T value) {
+  T previous = std::exchange(estimator.*field, std::move(value));
+  vb::Result<void> reset = batch_least_squares_reset_estimate(estimator);
+  if (!reset.ok()) estimator.*field = std::move(previous);
+  return reset;
+}
+
+}  // namespace
+
+vb::Result<void> batch_least_squares_reset_estimate(BatchLeastSquares& estimator) {
+  auto estimate = estimate_from_a_priori(estimator);
+  if (!estimate.ok()) return std::move(estimate).error();
+  replace_estimate(estimator, std::move(estimate).value());
+  batch_least_squares_clear_solution(estimator);
   if (estimator.estimate_srp && is_gp_type(estimator.output_type)) estimator.estimate_srp = false;
+  return {};
 }
 
-void batch_least_squares_set_a_priori(BatchLeastSquares& estimator, const Satellite& a_priori) {
-  Satellite previous = std::move(estimator.a_priori);
-  estimator.a_priori = a_priori.clone();
+vb::Result<void> batch_least_squares_set_a_priori(BatchLeastSquares& estimator, const Satellite& a_priori) {
+  if (!a_priori.keplerian_state) return vb::value_error(kNoKeplerianState);
+  Satellite previous = std::exchange(estimator.a_priori, a_priori.clone());
+  vb::Result<void> reset = batch_least_squares_reset_estimate(estimator);
+  if (!reset.ok()) std::swap(previous, estimator.a_priori);
   previous.release();
-  batch_least_squares_reset_estimate(estimator);
+  return reset;
 }
 
-void batch_least_squares_set_output_type(BatchLeastSquares& estimator, KeplerianType type) {
-  estimator.output_type = type;
-  batch_least_squares_reset_estimate(estimator);
+vb::Result<void> batch_least_squares_set_output_type(BatchLeastSquares& estimator, KeplerianType type) {
+  return set_and_reset(estimator, &BatchLeastSquares::output_type, type);
 }
 
-void batch_least_squares_set_estimate_drag(BatchLeastSquares& estimator, bool estimate_drag) {
-  estimator.estimate_drag = estimate_drag;
-  batch_least_squares_reset_estimate(estimator);
+vb::Result<void> batch_least_squares_set_estimate_drag(BatchLeastSquares& estimator, bool estimate_drag) {
+  return set_and_reset(estimator, &BatchLeastSquares::estimate_drag, estimate_drag);
 }
 
-void batch_least_squares_set_estimate_srp(BatchLeastSquares& estimator, bool estimate_srp) {
-  estimator.estimate_srp = estimate_srp;
-  batch_least_squares_reset_estimate(estimator);
+vb::Result<void> batch_least_squares_set_estimate_srp(BatchLeastSquares& estimator, bool estimate_srp) {
+  return set_and_reset(estimator, &BatchLeastSquares::estimate_srp, estimate_srp);
+}
+
+vb::Result<void> batch_least_squares_set_observations(BatchLeastSquares& estimator,
+                                                      std::vector<Observation> observations) {
+  return set_and_reset(estimator, &BatchLeastSquares::observations, std::move(observations));
 }
 
 Epoch batch_least_squares_reference_epoch(std::span<const Epoch> observation_epochs) {

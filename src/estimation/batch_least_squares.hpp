@@ -1,8 +1,7 @@
 // The batch least-squares estimator's state and the parts of its work that do not depend on how
-// observations are held: construction, the reset of the estimate from the a-priori satellite, the
-// reference epoch of a solve, one Gauss-Newton step on stacked measurements, and the covariance of
-// residual components. The observation list and the loop that stacks measurements, predictions and
-// partials over it join these once observations exist.
+// observations are measured: construction, the reset of the estimate from the a-priori satellite,
+// the reference epoch of a solve, one Gauss-Newton step on stacked measurements, and the covariance
+// of residual components. The iteration over observations is batch_least_squares_iteration.hpp.
 #pragma once
 
 #include <Eigen/Dense>
@@ -16,6 +15,7 @@
 #include "src/bodies/satellite.hpp"
 #include "src/elements/tle_corrections.hpp"
 #include "src/estimation/covariance.hpp"
+#include "src/estimation/observation.hpp"
 
 namespace vorantis {
 
@@ -26,7 +26,10 @@ inline constexpr const char* kUnableToComputeDeltaX = "Unable to compute delta_x
 inline constexpr const char* kUnableToSolveOrbitState = "Unable to solve orbit state. ";
 inline constexpr const char* kSeedingDragNotice = "Seeding drag force properties\n";
 
+inline constexpr const char* kNoKeplerianState = "The a-priori satellite has no Keplerian state";
+
 struct BatchLeastSquares {
+  std::vector<Observation> observations;
   Satellite a_priori;
   Satellite current_estimate;
   KeplerianType output_type = KeplerianType::MeanKozaiGP;
@@ -42,23 +45,28 @@ struct BatchLeastSquares {
   void release();
 };
 
-// The estimate starts as a copy of the a-priori satellite, under keys of its own; an a-priori
-// without a Keplerian state is an internal abort.
-BatchLeastSquares batch_least_squares_new(const Satellite& a_priori);
+// The estimate starts as a copy of the a-priori satellite, under keys of its own. An a-priori
+// without a Keplerian state has nothing to estimate from: a ValueError.
+vb::Result<BatchLeastSquares> batch_least_squares_new(std::vector<Observation> observations,
+                                                      const Satellite& a_priori);
 
 // Counters, convergence, weighted RMS and correction cleared (the start of a reset or a solve).
 void batch_least_squares_clear_solution(BatchLeastSquares& estimator);
 
 // A new estimate from the a-priori: a fresh id, its name and NORAD number, its force properties
-// (seeded where an estimated coefficient is 0), its Keplerian state under the output type. SRP is
-// not estimated for GP sets. A missing or refused element set is an internal abort.
-void batch_least_squares_reset_estimate(BatchLeastSquares& estimator);
+// (seeded where an estimated coefficient is 0), its Keplerian state under the output type, and the
+// solution cleared. SRP is not estimated for GP sets. An element set that cannot be built (an
+// osculating output type, a set libsaal refuses) is a ValueError and leaves the estimator as it was.
+vb::Result<void> batch_least_squares_reset_estimate(BatchLeastSquares& estimator);
 
-// The setters that rebuild the estimate.
-void batch_least_squares_set_a_priori(BatchLeastSquares& estimator, const Satellite& a_priori);
-void batch_least_squares_set_output_type(BatchLeastSquares& estimator, KeplerianType type);
-void batch_least_squares_set_estimate_drag(BatchLeastSquares& estimator, bool estimate_drag);
-void batch_least_squares_set_estimate_srp(BatchLeastSquares& estimator, bool estimate_srp);
+// The setters that rebuild the estimate. A setting whose estimate cannot be built is refused with
+// the reset's ValueError and the estimator keeps its previous setting and estimate.
+vb::Result<void> batch_least_squares_set_a_priori(BatchLeastSquares& estimator, const Satellite& a_priori);
+vb::Result<void> batch_least_squares_set_output_type(BatchLeastSquares& estimator, KeplerianType type);
+vb::Result<void> batch_least_squares_set_estimate_drag(BatchLeastSquares& estimator, bool estimate_drag);
+vb::Result<void> batch_least_squares_set_estimate_srp(BatchLeastSquares& estimator, bool estimate_srp);
+vb::Result<void> batch_least_squares_set_observations(BatchLeastSquares& estimator,
+                                                      std::vector<Observation> observations);
 
 // The epoch a solve moves the estimate to: the latest observation epoch by stored day count, a
 // later one in the list winning ties (and near-ties under 1e-10 day). None is an internal abort.

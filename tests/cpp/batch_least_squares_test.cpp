@@ -29,7 +29,7 @@ bool is_uuid_v4(const std::string& text) {
 
 TEST_F(Estimator, StartsFromACopyOfTheAPrioriAndResetsToANewIdentity) {
   Satellite given = a_priori_satellite();
-  BatchLeastSquares estimator = batch_least_squares_new(given);
+  BatchLeastSquares estimator = vb::unwrap(batch_least_squares_new({}, given));
   EXPECT_EQ(estimator.current_estimate.id, given.id);
   EXPECT_EQ(estimator.output_type, KeplerianType::MeanKozaiGP);
   EXPECT_EQ(estimator.max_iterations, 20u);
@@ -42,7 +42,7 @@ TEST_F(Estimator, StartsFromACopyOfTheAPrioriAndResetsToANewIdentity) {
   estimator.converged = true;
   estimator.weighted_rms = 1.0;
   estimator.delta_x = std::vector<double>(6, 0.0);
-  batch_least_squares_reset_estimate(estimator);
+  ASSERT_TRUE(batch_least_squares_reset_estimate(estimator).ok());
   const Satellite& estimate = estimator.current_estimate;
   EXPECT_NE(estimate.id, given.id);
   EXPECT_TRUE(is_uuid_v4(estimate.id)) << estimate.id;
@@ -55,7 +55,7 @@ TEST_F(Estimator, StartsFromACopyOfTheAPrioriAndResetsToANewIdentity) {
   // The estimate propagates from the a-priori's elements, under the output type.
   const Epoch epoch = given.keplerian_state->epoch;
   EXPECT_NEAR(satellite_state_at(estimate, epoch)->position.x, satellite_state_at(given, epoch)->position.x, 1e-6);
-  batch_least_squares_set_output_type(estimator, KeplerianType::MeanBrouwerGP);
+  ASSERT_TRUE(batch_least_squares_set_output_type(estimator, KeplerianType::MeanBrouwerGP).ok());
   EXPECT_EQ(estimator.current_estimate.propagator->tle()->keplerian_state.keplerian_type,
             KeplerianType::MeanBrouwerGP);
   EXPECT_EQ(estimator.current_estimate.keplerian_state->elements.semi_major_axis,
@@ -94,10 +94,10 @@ TEST_F(Estimator, SeedsEstimatedCoefficientsThatAreZero) {
     KeplerianState state = *given.keplerian_state;
     state.keplerian_type = c.type;
     ASSERT_TRUE(satellite_set_keplerian_state(given, state).ok());
-    BatchLeastSquares estimator = batch_least_squares_new(given);
+    BatchLeastSquares estimator = vb::unwrap(batch_least_squares_new({}, given));
     estimator.estimate_drag = c.estimate_drag;
     testing::internal::CaptureStdout();
-    batch_least_squares_set_estimate_srp(estimator, c.estimate_srp);
+    ASSERT_TRUE(batch_least_squares_set_estimate_srp(estimator, c.estimate_srp).ok());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, c.notice ? "Seeding drag force properties\n" : "");
     EXPECT_EQ(estimator.estimate_srp, c.srp_kept);
@@ -115,15 +115,26 @@ TEST_F(Estimator, SeedsEstimatedCoefficientsThatAreZero) {
   }
 }
 
-TEST_F(Estimator, AResetThatCannotBuildAnElementSetAborts) {
+TEST_F(Estimator, ASettingWhoseEstimateCannotBeBuiltIsRefusedAndChangesNothing) {
   Satellite given = a_priori_satellite();
-  BatchLeastSquares estimator = batch_least_squares_new(given);
-  EXPECT_THROW(batch_least_squares_set_output_type(estimator, KeplerianType::Osculating), vb::Abort);
-  EXPECT_TRUE(estimator.current_estimate.keplerian_state.has_value());
-  EXPECT_FALSE(estimator.current_estimate.propagator.has_value());
+  BatchLeastSquares estimator = vb::unwrap(batch_least_squares_new({}, given));
+  estimator.iteration_count = 2;
+  const int64_t key = estimator.current_estimate.propagator->tle()->key;
+  auto osculating = batch_least_squares_set_output_type(estimator, KeplerianType::Osculating);
+  ASSERT_FALSE(osculating.ok());
+  EXPECT_EQ(osculating.error().kind, vb::ErrorKind::ValueError);
+  EXPECT_EQ(estimator.output_type, KeplerianType::MeanKozaiGP);
+  EXPECT_EQ(estimator.current_estimate.propagator->tle()->key, key);
+  EXPECT_EQ(estimator.iteration_count, 2u);
+
   Satellite bare = satellite_new();
-  EXPECT_THROW((void)batch_least_squares_new(bare), vb::Abort);
-  EXPECT_THROW(batch_least_squares_set_a_priori(estimator, bare), vb::Abort);
+  for (const vb::Error& error : {batch_least_squares_new({}, bare).error(),
+                                 batch_least_squares_set_a_priori(estimator, bare).error()}) {
+    EXPECT_EQ(error.kind, vb::ErrorKind::ValueError);
+    EXPECT_EQ(error.message, "The a-priori satellite has no Keplerian state");
+  }
+  EXPECT_EQ(estimator.a_priori.id, given.id);
+  EXPECT_EQ(estimator.current_estimate.propagator->tle()->key, key);
   estimator.release();
   given.release();
 }
@@ -195,7 +206,7 @@ TEST(EstimatorStep, ConvergesWhenTheWeightedRmsSettles) {
 
 TEST_F(Estimator, AStepReplacesTheEstimateOnlyWhenItsCorrectionApplies) {
   Satellite given = a_priori_satellite();
-  BatchLeastSquares estimator = batch_least_squares_new(given);
+  BatchLeastSquares estimator = vb::unwrap(batch_least_squares_new({}, given));
   const int64_t key = estimator.current_estimate.propagator->tle()->key;
 
   auto failed = batch_least_squares_apply_step(estimator, std::nullopt);

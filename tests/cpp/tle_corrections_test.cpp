@@ -247,6 +247,25 @@ INSTANTIATE_TEST_SUITE_P(TypesAndForces, Partials,
                                            std::tuple{KeplerianType::MeanBrouwerXP, false, true},
                                            std::tuple{KeplerianType::MeanBrouwerXP, true, true}));
 
+using WrappedPartials = core_test::KeyLeakCheck;
+
+// An angle that sits just below 360 degrees for the nominal set and passes 0 when the mean
+// longitude is stepped: its difference is taken the short way round only in a wrapped row.
+TEST_F(WrappedPartials, AWrappedRowDiffersTheShortWayRound) {
+  TLE tle = iss();
+  const double nominal_anomaly = tle.keplerian_state.elements.mean_anomaly;
+  auto angle_near_360 = [&](const Satellite& satellite) -> vb::Result<std::vector<double>> {
+    const double moved = satellite.keplerian_state->elements.mean_anomaly - nominal_anomaly;
+    const double angle = std::fmod(360.0 - 5e-9 + moved + 360.0, 360.0);
+    return std::vector<double>{angle, angle};
+  };
+  const PartialsMatrix h = vb::unwrap(tle_jacobian(tle, angle_near_360, false, false, {true, false}));
+  // The mean anomaly follows the mean longitude one for one (the other angles stay put).
+  EXPECT_NEAR(h(0, 4), 1.0, 1e-3);
+  EXPECT_LT(h(1, 4), -1e10);  // the same difference unwrapped: about -360 over the 1e-8 step
+  tle.release();
+}
+
 using PartialsFailures = core_test::KeyLeakCheck;
 
 TEST_F(PartialsFailures, APredictionErrorIsReturnedAsItIs) {

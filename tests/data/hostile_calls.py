@@ -51,6 +51,20 @@ def site():
 site_makers = [site, lambda: TopocentricElements(rnum(), rnum()), lambda: HorizonState(ep(), HorizonElements(rnum(), rnum()))]
 makers += site_makers
 objects += site_makers
+# Observations and the estimator.
+from vorantis._vorantis.estimation import BatchLeastSquares, Observation
+def observation():
+    seen = TopocentricElements(rnum(), rnum())
+    if rng.random() < 0.5: seen.range = rnum()
+    sensor = Sensor(rng.choice([0.01, 1.0, 1e-300, 1e300]))
+    if rng.random() < 0.5: sensor.range_noise = rng.choice([0.05, 1e-300, 1e300])
+    return Observation(sensor, ep(), seen, vec())
+def estimator():
+    try: return BatchLeastSquares([observation() for _ in range(rng.randint(0, 8))], sat())
+    except BaseException: return BatchLeastSquares([], Satellite.from_tle(TLE.from_lines(L1, L2)))
+estimation_makers = [observation, estimator, lambda: [observation() for _ in range(rng.randint(0, 4))]]
+makers += estimation_makers
+objects += estimation_makers[:2]
 
 for _ in range(rounds):
     obj = rng.choice(objects)()
