@@ -150,3 +150,178 @@ def test_long_steps_still_place_every_crossing_inside_its_step(name, min_minutes
     for site, coordinates in zip(sites, SITES):
         theirs = skyfield.passes(name, coordinates, t0, 2.0, min_minutes)
         assert_same_passes(passes(report.accesses, site, t0), theirs, skyfield, name, coordinates, t0)
+
+
+def access_tuple(access):
+    """Everything an access holds, exactly."""
+    return tuple((s.epoch.days_since_1950, s.epoch.time_system, s.azimuth, s.elevation, s.range, s.range_rate,
+                  s.azimuth_rate, s.elevation_rate) for s in (access.start, access.end)) + (
+        access.satellite_id, access.observatory_id)
+
+
+def test_an_ephemeris_pair_gives_the_accesses_the_report_finds(no_key_leaks):
+    # A six-minute minimum duration samples the report's ephemerides every five minutes; the same
+    # samples made by hand give the same accesses to the last bit.
+    iss, site = satellite_of("ISS (ZARYA)"), Observatory(*SITES[0])
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    start, end, min_duration = utc(t0), utc(t0 + 1.0), TimeSpan.from_minutes(6)
+    report = iss.get_observatory_access_report([site], start, end, MIN_EL, min_duration)
+    assert len(report.accesses) >= 2
+    step = TimeSpan.from_minutes(5).in_days()
+    satellite_ephemeris = iss.get_ephemeris(start, end, TimeSpan.from_minutes(5))
+    site_ephemeris = Ephemeris(site.id, None, site.get_state_at_epoch(start))
+    for i in range(1, 289):
+        site_ephemeris.add_state(site.get_state_at_epoch(utc(t0 + i * step)))
+    assert site_ephemeris.number_of_states == satellite_ephemeris.number_of_states == 289
+    found = satellite_ephemeris.get_horizon_accesses(site_ephemeris, MIN_EL, min_duration)
+    assert [access_tuple(a) for a in found] == [access_tuple(a) for a in report.accesses]
+
+
+def goes_16_sites():
+    """A site under GOES 16, which sees it all the time, and one on the far side of the Earth."""
+    goes = satellite_of("GOES 16")
+    t0 = goes.keplerian_state.epoch.days_since_1950
+    under = Observatory.from_cartesian_state(goes.get_state_at_epoch(utc(t0)))
+    return goes, t0, Observatory(under.latitude, under.longitude, 0.0), Observatory(-under.latitude,
+                                                                                     under.longitude + 180.0, 0.0)
+
+
+@pytest.mark.parametrize("span_days", [1.0, 30.0 / 86400.0], ids=["one day", "shorter than min_duration"])
+def test_a_satellite_up_over_the_whole_span_gives_one_access_and_one_never_up_none(span_days, no_key_leaks):
+    goes, t0, under, far_side = goes_16_sites()
+    report = goes.get_observatory_access_report([far_side, under, far_side], utc(t0), utc(t0 + span_days), MIN_EL,
+                                                TimeSpan.from_minutes(2))
+    [access] = report.accesses
+    assert access.observatory_id == under.id
+    assert access.start.epoch.days_since_1950 == t0 and access.end.epoch.days_since_1950 == t0 + span_days
+    assert access.start.elevation > 80.0 and access.end.elevation > 80.0
+    # Never up: an empty list, not None.
+    assert goes.get_ephemeris(utc(t0), utc(t0 + span_days), TimeSpan.from_minutes(2)).get_horizon_accesses(
+        Ephemeris(far_side.id, None, far_side.get_state_at_epoch(utc(t0))), MIN_EL, TimeSpan.from_minutes(2)) == []
+
+
+def test_a_span_cut_through_a_pass(no_key_leaks):
+    iss, site = satellite_of("ISS (ZARYA)"), Observatory(*SITES[0])
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    min_duration = TimeSpan.from_minutes(2)
+    whole = passes(iss.get_observatory_access_report([site], utc(t0), utc(t0 + 1.0), MIN_EL,
+                                                     min_duration).accesses, site, t0)
+    assert len(whole) >= 4
+    rise, set_ = whole[2]
+    middle = t0 + 0.5 * (rise + set_) / 86400.0
+    # Ends in the middle of the third pass: it is still in progress and is not reported.
+    before = passes(iss.get_observatory_access_report([site], utc(t0), utc(middle), MIN_EL,
+                                                      min_duration).accesses, site, t0)
+    assert np.allclose(before, whole[:2], rtol=0.0, atol=5e-3)
+    # Starts there: the pass under way opens at the start and closes at its set.
+    after = iss.get_observatory_access_report([site], utc(middle), utc(t0 + 1.0), MIN_EL, min_duration).accesses
+    assert after[0].start.epoch.days_since_1950 == middle and after[0].start.elevation > MIN_EL
+    assert np.allclose(passes(after, site, t0)[1:], whole[3:], rtol=0.0, atol=5e-3)
+    assert abs(passes(after, site, t0)[0][1] - set_) < 5e-3
+
+
+BAD_DURATIONS = [
+    ("zero", TimeSpan.from_days(0.0)),
+    ("negative", TimeSpan.from_minutes(-2)),
+    ("NaN", TimeSpan.from_days(math.nan)),
+    ("infinite", TimeSpan.from_days(math.inf)),
+    ("lost in the day count", TimeSpan.from_days(1e-13)),
+    ("over ten million steps", TimeSpan.from_days(1e-7)),
+]
+
+
+@pytest.mark.parametrize("case, min_duration", BAD_DURATIONS, ids=[c[0] for c in BAD_DURATIONS])
+def test_minimum_durations_a_scan_could_not_use_are_refused(case, min_duration, no_key_leaks):
+    iss, site = satellite_of("ISS (ZARYA)"), Observatory(*SITES[0])
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    # Refused before anything is propagated: a satellite without a propagator is refused alike.
+    for satellite in (iss, Satellite()):
+        with pytest.raises(ValueError):
+            satellite.get_observatory_access_report([site], utc(t0), utc(t0 + 1.0), MIN_EL, min_duration)
+    ephemeris = iss.get_ephemeris(utc(t0), utc(t0 + 1.0), TimeSpan.from_minutes(5))
+    site_ephemeris = Ephemeris(site.id, None, site.get_state_at_epoch(utc(t0)))
+    with pytest.raises(ValueError):
+        ephemeris.get_horizon_accesses(site_ephemeris, MIN_EL, min_duration)
+
+
+@pytest.mark.parametrize("start_offset, end_offset", [(0.0, math.nan), (math.inf, 1.0), (0.0, -math.inf)],
+                         ids=["NaN end", "infinite start", "infinite end"])
+def test_spans_that_are_not_finite_are_refused(start_offset, end_offset, no_key_leaks):
+    iss = satellite_of("ISS (ZARYA)")
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    with pytest.raises(ValueError):
+        iss.get_observatory_access_report([Observatory(*SITES[0])], utc(t0 + start_offset), utc(t0 + end_offset),
+                                          MIN_EL, TimeSpan.from_minutes(2))
+
+
+def test_reports_with_no_sites_or_no_satellite_states(no_key_leaks):
+    iss = satellite_of("ISS (ZARYA)")
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    start, end = utc(t0), Epoch.from_days_since_1950(t0 + 1.0, TimeSystem.TAI)
+    report = iss.get_observatory_access_report([], start, end, 12.5, TimeSpan.from_minutes(3))
+    assert report.accesses == []
+    assert (report.start.days_since_1950, report.start.time_system) == (t0, TimeSystem.UTC)
+    assert (report.end.days_since_1950, report.end.time_system) == (t0 + 1.0, TimeSystem.TAI)
+    assert report.elevation_threshold == 12.5 and report.duration_threshold.in_minutes() == pytest.approx(3.0)
+    sites = [Observatory(*s) for s in SITES]
+    assert Satellite().get_observatory_access_report(sites, start, end, MIN_EL, TimeSpan.from_minutes(2)) is None
+    # The verification set's 28350 decays about a day after its epoch: SGP4 fails part way.
+    decaying = Satellite.from_tle(TLE.from_lines(*{l1[2:7]: (l1, l2) for l1, l2 in verification_sets()}["28350"]))
+    d0 = decaying.keplerian_state.epoch.days_since_1950
+    assert decaying.get_observatory_access_report(sites, utc(d0), utc(d0 + 2.0), MIN_EL,
+                                                  TimeSpan.from_minutes(2)) is None
+
+
+@pytest.mark.parametrize("start_system, end_system", [(TimeSystem.TAI, TimeSystem.TAI), (TimeSystem.UT1, TimeSystem.UTC),
+                                                      (TimeSystem.UTC, TimeSystem.TAI), (TimeSystem.UT1, TimeSystem.UT1)])
+def test_start_and_end_in_other_time_systems_are_read_as_utc_day_counts(start_system, end_system, no_key_leaks):
+    # Like every product sampled from SGP4, the report reads the day counts as UTC whatever their
+    # label: the same counts find the same passes, and the report keeps the epochs as given.
+    iss = satellite_of("ISS (ZARYA)")
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    sites = [Observatory(*s) for s in SITES]
+    min_duration = TimeSpan.from_minutes(2)
+    utc_report = iss.get_observatory_access_report(sites, utc(t0), utc(t0 + 1.0), MIN_EL, min_duration)
+    start, end = Epoch.from_days_since_1950(t0, start_system), Epoch.from_days_since_1950(t0 + 1.0, end_system)
+    report = iss.get_observatory_access_report(sites, start, end, MIN_EL, min_duration)
+    assert [access_tuple(a) for a in report.accesses] == [access_tuple(a) for a in utc_report.accesses]
+    assert (report.start.time_system, report.end.time_system) == (start_system, end_system)
+
+
+@pytest.mark.parametrize("function", ["ExtEphStartEndTime", "ExtEphAddSatEphem"],
+                         ids=["in a site's search on a worker", "in the satellite ephemeris"])
+def test_an_abort_hands_every_ephemeris_back(function, no_key_leaks):
+    iss = satellite_of("ISS (ZARYA)")
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    sites = [Observatory(10.0 * i - 60.0, 25.0 * i, 0.0) for i in range(12)]
+    no_key_leaks.fail_next(function)
+    with pytest.raises(BaseException, match=f"^{function}: injected failure$") as raised:
+        iss.get_observatory_access_report(sites, utc(t0), utc(t0 + 1.0), MIN_EL, TimeSpan.from_minutes(2))
+    assert is_internal_abort(raised.value)
+    del raised  # the fixture counts the keys once the traceback is gone
+    assert iss.get_observatory_access_report(sites, utc(t0), utc(t0 + 1.0), MIN_EL,
+                                             TimeSpan.from_minutes(2)).accesses
+
+
+def test_the_report_does_not_depend_on_the_thread_count():
+    code = """
+        import vorantis._vorantis as root
+        from vorantis._vorantis.bodies import Observatory, Satellite
+        from vorantis._vorantis.elements import TLE
+        from vorantis._vorantis.time import TimeSpan
+        from conftest import trimmed_sample_sets, utc
+        name, line_1, line_2 = trimmed_sample_sets()[0]
+        iss = Satellite.from_tle(TLE.from_lines(line_1, line_2))
+        t0 = iss.keplerian_state.epoch.days_since_1950
+        sites = [Observatory(7.0 * i - 80.0, 23.0 * i, 0.1) for i in range(24)]
+        for i, site in enumerate(sites):
+            site.id = f"site-{i}"
+        report = iss.get_observatory_access_report(sites, utc(t0), utc(t0 + 1.0), 5.0, TimeSpan.from_minutes(2))
+        print(root.get_thread_count())
+        for a in report.accesses:
+            print(a.observatory_id, *(float.hex(v) for s in (a.start, a.end)
+                                      for v in (s.epoch.days_since_1950, s.azimuth, s.elevation, s.range)))
+    """
+    one, eight = (run_python(code, env={"VORANTIS_NUM_THREADS": n}).stdout.splitlines() for n in ("1", "8"))
+    assert (one[0], eight[0]) == ("1", "8")
+    assert len(one) > 20 and one[1:] == eight[1:]
