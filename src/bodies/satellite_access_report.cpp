@@ -5,20 +5,19 @@
 #include <utility>
 
 #include "binding/vb/thread_pool.hpp"
-#include "src/elements/ephemeris/horizon_access_search.hpp"
 #include "src/sites/site_ephemeris.hpp"
 
 namespace vorantis {
 
 using SiteAccesses = vb::Result<std::optional<std::vector<HorizonAccess>>>;
 
-SiteAccesses satellite_observatory_access_fold(const Ephemeris& satellite_ephemeris, const Observatory& site,
-                                               const Epoch& start, const Epoch& end,
+SiteAccesses satellite_observatory_access_fold(const Ephemeris& satellite_ephemeris, const HorizonScanTrack& track,
+                                               const Observatory& site, const Epoch& start, const Epoch& end,
                                                const EphemerisSampling& sampling, double min_el,
                                                double min_duration_days) {
   // Handed back when it goes out of scope, also when the search aborts.
   const Ephemeris site_ephemeris = observatory_sample_ephemeris(site, start, end, sampling);
-  return ephemeris_get_horizon_accesses(satellite_ephemeris, site_ephemeris, min_el, min_duration_days);
+  return ephemeris_get_horizon_accesses(satellite_ephemeris, site_ephemeris, min_el, min_duration_days, track);
 }
 
 vb::Result<std::optional<HorizonAccessReport>> satellite_get_observatory_access_report(
@@ -35,11 +34,14 @@ vb::Result<std::optional<HorizonAccessReport>> satellite_get_observatory_access_
   const std::optional<Ephemeris> satellite_ephemeris =
       satellite_sample_ephemeris(satellite, start, end, sampling.value());
   if (!satellite_ephemeris) return Found();
+  // Every site scans the same times: the satellite is interpolated there once for all of them.
+  vb::Result<HorizonScanTrack> track = horizon_scan_track(*satellite_ephemeris, min_duration_days);
+  if (!track.ok()) return std::move(track).error();
 
   std::vector<std::optional<SiteAccesses>> per_site(observatories.size());
   vb::pool::parallel_for(observatories.size(), [&](std::size_t i) {
-    per_site[i] = satellite_observatory_access_fold(*satellite_ephemeris, observatories[i], start, end,
-                                                    sampling.value(), min_el, min_duration_days);
+    per_site[i] = satellite_observatory_access_fold(*satellite_ephemeris, track.value(), observatories[i], start,
+                                                    end, sampling.value(), min_el, min_duration_days);
   });
 
   HorizonAccessReport report{{}, start, end, min_el, min_duration_days};

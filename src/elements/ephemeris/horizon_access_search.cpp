@@ -37,17 +37,25 @@ class Scan {
   Scan(const Ephemeris& satellite, const Ephemeris& site, double min_el)
       : satellite_(satellite), site_(site), min_el_(min_el) {}
 
-  // The satellite seen from the site at t; absent where either ephemeris has no state.
-  std::optional<Sample> at(double t) const {
+  // The satellite seen from the site at t; absent where either ephemeris has no state. The
+  // satellite's state is read from `known` when the caller has it.
+  std::optional<Sample> at(double t, const std::optional<EphemerisPoint>* known = nullptr) const {
     vb::Result<EphemerisPoint> site = ext_eph_state_at(site_.key, t);
     if (!site.ok()) return std::nullopt;
-    vb::Result<EphemerisPoint> target = ext_eph_state_at(satellite_.key, t);
-    if (!target.ok()) return std::nullopt;
+    EphemerisPoint target;
+    if (known != nullptr) {
+      if (!*known) return std::nullopt;
+      target = **known;
+    } else {
+      vb::Result<EphemerisPoint> read = ext_eph_state_at(satellite_.key, t);
+      if (!read.ok()) return std::nullopt;
+      target = read.value();
+    }
     const Epoch epoch{t, TimeSystem::UTC};
     const CartesianState site_state{as_vector(site.value().position), as_vector(site.value().velocity), epoch,
                                     ReferenceFrame::TEME};
-    const CartesianState target_state{as_vector(target.value().position), as_vector(target.value().velocity),
-                                      epoch, ReferenceFrame::TEME};
+    const CartesianState target_state{as_vector(target.position), as_vector(target.velocity), epoch,
+                                      ReferenceFrame::TEME};
     Sample sample{t, horizon_state_from_teme_states(site_state, target_state), 0};
     sample.side = side_of(sample.horizon.elements.elevation, min_el_);
     return sample;
@@ -101,20 +109,34 @@ vb::Result<void> horizon_scan_check(double start, double end, double min_duratio
   return {};
 }
 
-vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_accesses(const Ephemeris& satellite,
-                                                                                     const Ephemeris& site,
-                                                                                     double min_el,
-                                                                                     double min_duration_days) {
-  using Found = std::optional<std::vector<HorizonAccess>>;
+namespace {
+
+std::pair<double, double> span_of(const Ephemeris& satellite) {
   vb::Result<std::pair<double, double>> span = ext_eph_start_end(satellite.key);
   if (!span.ok()) vb::abort(span.error().message);
-  const auto [start, end] = span.value();
+  return span.value();
+}
+
+vb::Result<std::optional<std::vector<HorizonAccess>>> search(const Ephemeris& satellite, const Ephemeris& site,
+                                                             double min_el, double min_duration_days,
+                                                             const HorizonScanTrack* track) {
+  using Found = std::optional<std::vector<HorizonAccess>>;
+  const auto [start, end] = span_of(satellite);
   vb::Result<void> usable = horizon_scan_check(start, end, min_duration_days);
   if (!usable.ok()) return std::move(usable).error();
   const double step = 0.5 * min_duration_days;
+  if (track != nullptr)
+    vb::expect(track->satellite_key == satellite.key && track->step == step && !track->points.empty(),
+               "a scan track read from another ephemeris or with another step");
+  // The scan's i-th sample from the track, or absent when there is no track to read it from.
+  auto known = [&](std::size_t i) -> const std::optional<EphemerisPoint>* {
+    if (track == nullptr) return nullptr;
+    vb::expect(i < track->points.size(), "a scan track shorter than the scan");
+    return &track->points[i];
+  };
 
   const Scan scan(satellite, site, min_el);
-  std::optional<Sample> first = scan.at(start);
+  std::optional<Sample> first = scan.at(start, known(0));
   if (!first) return Found();
   const bool visible_at_start = first->horizon.elements.elevation >= min_el;
   bool crossed = false;
@@ -125,8 +147,9 @@ vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_acce
   std::vector<HorizonAccess> accesses;
 
   Sample previous = *first;
+  std::size_t index = 0;
   auto visit = [&](double t) {
-    std::optional<Sample> sample = scan.at(t);
+    std::optional<Sample> sample = scan.at(t, known(++index));
     if (!sample) return false;  // the scan ends; what was found stays
     Sample before = std::exchange(previous, std::move(*sample));
     if (before.side == previous.side && before.side != 0) return true;
@@ -156,6 +179,35 @@ vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_acce
     accesses.push_back(HorizonAccess{first->horizon, last->horizon, satellite.satellite_id, site.satellite_id});
   }
   return Found(std::move(accesses));
+}
+
+}  // namespace
+
+vb::Result<HorizonScanTrack> horizon_scan_track(const Ephemeris& satellite, double min_duration_days) {
+  const auto [start, end] = span_of(satellite);
+  vb::Result<void> usable = horizon_scan_check(start, end, min_duration_days);
+  if (!usable.ok()) return std::move(usable).error();
+  HorizonScanTrack track{satellite.key, 0.5 * min_duration_days, {}};
+  auto read = [&](double t) {
+    vb::Result<EphemerisPoint> point = ext_eph_state_at(satellite.key, t);
+    track.points.push_back(point.ok() ? std::optional<EphemerisPoint>(point.value()) : std::nullopt);
+    return point.ok();  // the scan ends at the first missing state, and so does its track
+  };
+  if (read(start)) for_each_sample_after_start(start, end, track.step, read);
+  return track;
+}
+
+vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_accesses(const Ephemeris& satellite,
+                                                                                     const Ephemeris& site,
+                                                                                     double min_el,
+                                                                                     double min_duration_days) {
+  return search(satellite, site, min_el, min_duration_days, nullptr);
+}
+
+vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_accesses(
+    const Ephemeris& satellite, const Ephemeris& site, double min_el, double min_duration_days,
+    const HorizonScanTrack& track) {
+  return search(satellite, site, min_el, min_duration_days, &track);
 }
 
 }  // namespace vorantis

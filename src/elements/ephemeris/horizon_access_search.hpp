@@ -30,4 +30,22 @@ vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_acce
                                                                                      double min_el,
                                                                                      double min_duration_days);
 
+// The satellite's states at the scan's sample times, read once for a search of one satellite
+// ephemeris against many sites: each site's scan then interpolates only its own ephemeris there.
+struct HorizonScanTrack {
+  int64_t satellite_key = 0;
+  double step = 0.0;  // days
+  std::vector<std::optional<EphemerisPoint>> points;  // at start, start + step, ...; absent: no state
+};
+
+// The track of a scan with this minimum duration; the refusals of horizon_scan_check. A failure to
+// read the ephemeris's span is an internal abort.
+vb::Result<HorizonScanTrack> horizon_scan_track(const Ephemeris& satellite, double min_duration_days);
+
+// The search above, reading the satellite's scan samples from `track` (made for this satellite
+// ephemeris and minimum duration): the same accesses, to the last bit.
+vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_accesses(
+    const Ephemeris& satellite, const Ephemeris& site, double min_el, double min_duration_days,
+    const HorizonScanTrack& track);
+
 }  // namespace vorantis
