@@ -325,3 +325,22 @@ def test_the_report_does_not_depend_on_the_thread_count():
     one, eight = (run_python(code, env={"VORANTIS_NUM_THREADS": n}).stdout.splitlines() for n in ("1", "8"))
     assert (one[0], eight[0]) == ("1", "8")
     assert len(one) > 20 and one[1:] == eight[1:]
+
+
+@pytest.mark.parametrize("argument, replace", [
+    ("observatories", lambda args: args.update(observatories=Observatory(*SITES[0]))),
+    ("observatories", lambda args: args.update(observatories=[Observatory(*SITES[0]), 3])),
+    ("min_el", lambda args: args.update(min_el="10")),
+    ("min_duration", lambda args: args.update(min_duration=120.0)),
+    ("start", lambda args: args.update(start=25880.0)),
+])
+def test_arguments_of_the_wrong_type_are_named(argument, replace, no_key_leaks):
+    args = dict(observatories=[], start=utc(25880.0), end=utc(25881.0), min_el=MIN_EL,
+                min_duration=TimeSpan.from_minutes(2))
+    replace(args)
+    with pytest.raises(TypeError, match=f"^argument '{argument}': "):
+        satellite_of("ISS (ZARYA)").get_observatory_access_report(**args)
+    site = Observatory(*SITES[0])
+    ephemeris = Ephemeris(site.id, None, site.get_state_at_epoch(utc(25880.0)))
+    with pytest.raises(TypeError, match="^argument 'sensor': "):
+        ephemeris.get_horizon_accesses(site, MIN_EL, TimeSpan.from_minutes(2))
