@@ -344,3 +344,56 @@ def test_arguments_of_the_wrong_type_are_named(argument, replace, no_key_leaks):
     ephemeris = Ephemeris(site.id, None, site.get_state_at_epoch(utc(25880.0)))
     with pytest.raises(TypeError, match="^argument 'sensor': "):
         ephemeris.get_horizon_accesses(site, MIN_EL, TimeSpan.from_minutes(2))
+
+
+def test_a_crossing_stays_in_its_step_when_the_straight_line_estimate_leaves_it(no_key_leaks):
+    # A target held at 9.5 degrees over an equatorial site, then raised to 29.5 degrees in a
+    # minute and lowered again: the elevation is flat at the sample before each crossing, so the
+    # tangent there points hours away (off the span). Half-hour scan steps bracket the rise in
+    # [30, 60] minutes and the set in [90, 120]; the crossings of 10 degrees are known exactly.
+    site = Observatory(0.0, 0.0, 0.0)
+    t0, width = 25880.0, 0.5  # day count, minutes
+
+    def sigmoid(x):
+        return 0.5 * (1.0 + math.tanh(0.5 * x))
+
+    def elevation(minutes):
+        return 9.5 + 20.0 * (sigmoid((minutes - 40.0) / width) - sigmoid((minutes - 110.0) / width))
+
+    def site_position(minutes):
+        p = site.get_state_at_epoch(utc(t0 + minutes / 1440.0)).position
+        return np.array([p.x, p.y, p.z])
+
+    def target_position(minutes):
+        # At the equator the geodetic vertical is the radial: the target sits in the site's
+        # east-up plane, at the elevation wanted, 1000 km away.
+        p = site_position(minutes)
+        up = p / np.linalg.norm(p)
+        east = np.cross([0.0, 0.0, 1.0], up)
+        east /= np.linalg.norm(east)
+        el = math.radians(elevation(minutes))
+        return p + 1000.0 * (math.cos(el) * east + math.sin(el) * up)
+
+    from vorantis._vorantis.elements import CartesianState, CartesianVector
+    from vorantis._vorantis.enums import ReferenceFrame
+
+    def state(minutes, position, velocity):
+        return CartesianState(utc(t0 + minutes / 1440.0), CartesianVector(*position), CartesianVector(*velocity),
+                              ReferenceFrame.TEME)
+
+    def target_state(minutes, h=1e-3):
+        velocity = (target_position(minutes + h) - target_position(minutes - h)) / (2.0 * h * 60.0)
+        return state(minutes, target_position(minutes), velocity)
+
+    times = [i / 6.0 for i in range(181 * 6)]  # every 10 s over three hours
+    target = Ephemeris("target", None, target_state(times[0]))
+    site_ephemeris = Ephemeris(site.id, None, state(times[0], site_position(times[0]), (0.0, 0.0, 0.0)))
+    for minutes in times[1:]:
+        target.add_state(target_state(minutes))
+        site_ephemeris.add_state(state(minutes, site_position(minutes), (0.0, 0.0, 0.0)))
+    [access] = target.get_horizon_accesses(site_ephemeris, MIN_EL, TimeSpan.from_minutes(60))
+    offset = -2.0 * width * math.atanh(0.95)  # where 20 sigmoid(x) = 0.5
+    assert seconds_after(access.start.epoch, t0) == pytest.approx((40.0 + offset) * 60.0, abs=0.05)
+    assert seconds_after(access.end.epoch, t0) == pytest.approx((110.0 - offset) * 60.0, abs=0.05)
+    assert access.start.elevation == pytest.approx(MIN_EL, abs=1e-5)
+    assert (access.satellite_id, access.observatory_id) == ("target", site.id)
