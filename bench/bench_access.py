@@ -29,9 +29,9 @@ def sites():
             for i in range(SITE_COUNT)]
 
 
-def epoch_ds50(line_1):
+def epoch_ds50(line_1, line_2):
     from sgp4.api import Satrec
-    satrec = Satrec.twoline2rv(line_1, iss_lines()[2])
+    satrec = Satrec.twoline2rv(line_1, line_2)
     return satrec.jdsatepoch + satrec.jdsatepochF - JD_OF_DS50_ZERO
 
 
@@ -90,14 +90,15 @@ def run(repeats=3):
     satellite = EarthSatellite(line_1, line_2, name, ts)
     wgs72 = Geoid("WGS72", 6378135.0, 298.26)
     topos_list = [wgs72.latlon(lat, lon, elevation_m=alt * 1000.0) for lat, lon, alt in sites()]
-    t0 = epoch_ds50(line_1)
+    t0 = epoch_ds50(line_1, line_2)
     peer_time = best_per_call(lambda calls: [peer_passes(ts, satellite, topos_list, t0) for _ in range(calls)], 1,
                               repeats)
     peer_count = peer_passes(ts, satellite, topos_list, t0)
     rows = []
     for threads in (1, os.cpu_count() or 1):
         ours = ours_in_process(threads, repeats)
-        rows.append({"name": f"passes of one satellite over 64 sites in a day, {ours['threads']} threads",
+        threads_text = "1 thread" if ours["threads"] == 1 else f"{ours['threads']} threads"
+        rows.append({"name": f"passes of one satellite over 64 sites in a day, {threads_text}",
                      "ours": format_time(ours["seconds"]), "peer": format_time(peer_time),
                      "ratio": peer_time / ours["seconds"], "aim": ">= 1.0",
                      "sizes": f"1 set x 64 sites x 1 day; passes {ours['passes']} (skyfield {peer_count}); "
