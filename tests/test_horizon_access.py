@@ -397,3 +397,27 @@ def test_a_crossing_stays_in_its_step_when_the_straight_line_estimate_leaves_it(
     assert seconds_after(access.end.epoch, t0) == pytest.approx((110.0 - offset) * 60.0, abs=0.05)
     assert access.start.elevation == pytest.approx(MIN_EL, abs=1e-5)
     assert (access.satellite_id, access.observatory_id) == ("target", site.id)
+
+
+def test_a_site_ephemeris_that_does_not_cover_the_span(no_key_leaks):
+    iss, site = satellite_of("ISS (ZARYA)"), Observatory(*SITES[0])
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    satellite_ephemeris = iss.get_ephemeris(utc(t0), utc(t0 + 1.0), TimeSpan.from_minutes(5))
+    min_duration = TimeSpan.from_minutes(2)
+
+    def site_ephemeris(first, last):
+        ephemeris = Ephemeris(site.id, None, site.get_state_at_epoch(utc(first)))
+        for i in range(1, 101):
+            ephemeris.add_state(site.get_state_at_epoch(utc(first + (last - first) * i / 100)))
+        return ephemeris
+
+    whole = passes(satellite_ephemeris.get_horizon_accesses(site_ephemeris(t0, t0 + 1.0), MIN_EL, min_duration),
+                   site, t0)
+    # No site state at the satellite's start: no search at all.
+    assert satellite_ephemeris.get_horizon_accesses(site_ephemeris(t0 + 0.1, t0 + 1.0), MIN_EL, min_duration) is None
+    # The site's states end half way: the scan ends there and keeps what it found.
+    half = passes(satellite_ephemeris.get_horizon_accesses(site_ephemeris(t0, t0 + 0.5), MIN_EL, min_duration),
+                  site, t0)
+    kept = [p for p in whole if p[1] < 0.5 * 86400.0]
+    assert 0 < len(half) == len(kept) < len(whole)
+    assert np.allclose(half, kept, rtol=0.0, atol=5e-3)
