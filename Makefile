@@ -10,7 +10,9 @@ STAMP_VENV := $(VENV)/.requirements
 .PHONY: run test bench build clean
 
 run: build
+	@$(PY) -c "import matplotlib" 2>/dev/null || $(PY) -m pip install -q matplotlib
 	$(PY) examples/quickstart.py
+	$(PY) examples/sky_plots.py
 
 test: build
 	$(VENV)/bin/ctest --test-dir build --output-on-failure -j 4

@@ -3,10 +3,12 @@
 
 #include "binding/close_approach_classes.hpp"
 #include "binding/elements_classes.hpp"
+#include "binding/events_classes.hpp"
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/bind.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
+#include "src/elements/ephemeris/horizon_access_search.hpp"
 
 namespace vorantis::binding {
 namespace {
@@ -19,6 +21,12 @@ void add_state(const Ephemeris& self, CartesianState state) { ephemeris_add_stat
 
 std::optional<CartesianState> get_state_at_epoch(const Ephemeris& self, Epoch epoch) {
   return ephemeris_state_at(self, epoch);
+}
+
+vb::Result<std::optional<std::vector<HorizonAccess>>> get_horizon_accesses(const Ephemeris& self,
+                                                                          const Ephemeris& sensor, double min_el,
+                                                                          TimeSpan min_duration) {
+  return ephemeris_get_horizon_accesses(self, sensor, min_el, min_duration.days);
 }
 
 vb::Result<std::optional<CloseApproach>> get_close_approach(const Ephemeris& self, const Ephemeris& other,
@@ -40,7 +48,7 @@ vb::ClassDef& vb::class_def<vorantis::Ephemeris>() {
           .constructor<&ephemeris_constructor>({{"satellite_id"}, {"norad_id"}, {"state"}})
           .method<&add_state>("add_state", {{"state"}})
           .method<&get_state_at_epoch>("get_state_at_epoch", {{"epoch"}})
-          // get_horizon_accesses goes here.
+          .method<&get_horizon_accesses>("get_horizon_accesses", {{"sensor"}, {"min_el"}, {"min_duration"}})
           .method<&get_close_approach>("get_close_approach", {{"other"}, {"distance_threshold"}})
           .property<&get_member<&E::satellite_id>>("satellite_id")
           .property<&get_member<&E::key>>("key")

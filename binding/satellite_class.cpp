@@ -2,11 +2,13 @@
 #include "binding/bodies_classes.hpp"
 #include "binding/close_approach_classes.hpp"
 #include "binding/elements_classes.hpp"
+#include "binding/events_classes.hpp"
 #include "binding/ephemeris_class.hpp"
 #include "binding/member_access.hpp"
 #include "binding/propagation_classes.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/tle_class.hpp"
+#include "src/bodies/satellite_access_report.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
 #include "src/bodies/satellite_screening.hpp"
 #include "binding/vb/bind.hpp"
@@ -45,6 +47,12 @@ vb::Result<std::optional<CloseApproach>> get_close_approach(const Satellite& sel
                                                             Epoch start_epoch, Epoch end_epoch,
                                                             double distance_threshold) {
   return satellite_get_close_approach(self, other, start_epoch, end_epoch, distance_threshold);
+}
+
+vb::Result<std::optional<HorizonAccessReport>> get_observatory_access_report(
+    const Satellite& self, std::vector<Observatory> observatories, Epoch start, Epoch end, double min_el,
+    TimeSpan min_duration) {
+  return satellite_get_observatory_access_report(self, observatories, start, end, min_el, min_duration.days);
 }
 
 vb::Result<std::optional<TLE>> to_tle(const Satellite& self) { return satellite_to_tle(self); }
@@ -89,6 +97,9 @@ vb::ClassDef& vb::class_def<vorantis::Satellite>() {
           .method<&get_ephemeris>("get_ephemeris", {{"start_epoch"}, {"end_epoch"}, {"step"}})
           .method<&get_close_approach>("get_close_approach",
                                        {{"other"}, {"start_epoch"}, {"end_epoch"}, {"distance_threshold"}})
+          .method<&get_observatory_access_report>(
+              "get_observatory_access_report",
+              {{"observatories"}, {"start"}, {"end"}, {"min_el"}, {"min_duration"}})
           .method<&to_tle>("to_tle")
           .method<&get_plot_data>("get_plot_data", {{"start"}, {"end"}, {"step"}})
           .static_method<&from_tle>("from_tle", {{"tle"}})

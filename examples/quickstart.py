@@ -13,6 +13,8 @@ from vorantis._vorantis.estimation import BatchLeastSquares, Observation
 from vorantis._vorantis.time import Epoch, TimeSpan
 
 TLE_FILE = Path(__file__).resolve().parent / "data" / "sample_tles.txt"
+MIN_ELEVATION = 10.0  # degrees
+MIN_PASS = TimeSpan.from_minutes(2)
 
 
 def read_three_line_sets(path):
@@ -20,10 +22,62 @@ def read_three_line_sets(path):
     return [TLE.from_lines(lines[i], lines[i + 1], lines[i + 2]) for i in range(0, len(lines) - 2, 3)]
 
 
-def main():
-    tles = read_three_line_sets(TLE_FILE)
-    satellites = {tle.name: Satellite.from_tle(tle) for tle in tles}
+def sample_satellites():
+    """The sample satellites by name, and the latest of their epochs, from which all are propagated."""
+    satellites = {tle.name: Satellite.from_tle(tle) for tle in read_three_line_sets(TLE_FILE)}
     start = max((s.keplerian_state.epoch for s in satellites.values()), key=lambda e: e.days_since_1950)
+    return satellites, start
+
+
+def ground_site():
+    site = Observatory(40.43, -4.25, 0.83)
+    site.name = "Robledo"
+    return site
+
+
+def look_angles(site, sat, first, last, step=TimeSpan.from_seconds(10)):
+    """The satellite's HorizonStates seen from the site from `first` to `last` (both included)."""
+    count = max(1, round((last.days_since_1950 - first.days_since_1950) / step.in_days()))
+    epochs = [first + TimeSpan.from_days((last.days_since_1950 - first.days_since_1950) * i / count)
+              for i in range(count + 1)]
+    return [HorizonState.from_teme_states(site.get_state_at_epoch(e), sat.get_state_at_epoch(e)) for e in epochs]
+
+
+def passes_and_closest_approach():
+    """Every sample satellite's passes over the site for a day (rise and set, duration, highest
+    elevation), then the closest approach of two of them."""
+    satellites, start = sample_satellites()
+    site, end = ground_site(), start + TimeSpan.from_days(1)
+    print(f"\nPasses over {site.name} above {MIN_ELEVATION:g} degrees lasting {MIN_PASS.in_minutes():g} minutes "
+          f"or more, {start.to_iso()} to {end.to_iso()} (UTC):")
+    for name, sat in satellites.items():
+        report = sat.get_observatory_access_report([site], start, end, MIN_ELEVATION, MIN_PASS)
+        if report is None:
+            print(f"  {name}: SGP4 cannot propagate this set over the day")
+            continue
+        for access in report.accesses:
+            rise, set_ = access.start, access.end
+            highest = max(look_angles(site, sat, rise.epoch, set_.epoch), key=lambda look: look.elevation)
+            minutes, seconds = divmod(round((set_.epoch.days_since_1950 - rise.epoch.days_since_1950) * 86400.0), 60)
+            # A satellite already up at the start opens its access there, and one still up at the
+            # end closes it there only when it never went down.
+            note = " (up at the start)" if rise.epoch.days_since_1950 == start.days_since_1950 else ""
+            print(f"  {name:<24} {rise.epoch.to_iso()} az {rise.azimuth:5.1f} -> {set_.epoch.to_iso()} "
+                  f"az {set_.azimuth:5.1f}  {minutes:4d} min {seconds:02d} s  max el {highest.elevation:5.1f} "
+                  f"at {highest.epoch.to_iso()[11:19]}{note}")
+        if not report.accesses:
+            print(f"  {name:<24} no pass")
+
+    approach = satellites["SENTINEL-2A"].get_close_approach(satellites["IRIDIUM 106"], start, end, 50.0)
+    print("\nClosest approach of SENTINEL-2A and IRIDIUM 106 in the day: ", end="")
+    if approach is None:
+        print("none within 50 km")
+    else:
+        print(f"{approach.distance:.3f} km at {approach.epoch.to_iso()} UTC")
+
+
+def main():
+    satellites, start = sample_satellites()
     epochs = [start + TimeSpan.from_hours(h) for h in (0, 12, 24)]
     print(f"{len(satellites)} satellites from {TLE_FILE.name}, propagated from {start.to_iso()} over 24 h\n")
 
@@ -48,8 +102,7 @@ def main():
         r = rel.position
         print(f"  {epoch.to_iso()}  ({r.x:10.3f}, {r.y:10.3f}, {r.z:10.3f})  separation {r.magnitude:9.3f} km")
 
-    site = Observatory(40.43, -4.25, 0.83)
-    site.name = "Robledo"
+    site = ground_site()
     print(f"\nSeen from {site.name} (lat {site.latitude}, lon {site.longitude}, alt {site.altitude} km):")
     look_epochs = [start + TimeSpan.from_hours(h) for h in (0, 2, 4, 6)]
     for name in ("ISS (ZARYA)", "NOAA 19", "METEOSAT-8 (MSG-1)"):
@@ -105,3 +158,4 @@ def fit_from_site(truth, site, start):
 
 if __name__ == "__main__":
     main()
+    passes_and_closest_approach()

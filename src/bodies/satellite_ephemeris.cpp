@@ -1,25 +1,19 @@
 #include "src/bodies/satellite_ephemeris.hpp"
 
-#include <cmath>
 #include <utility>
 
+#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/elements/sampling_guard.hpp"
 #include "src/time/epoch_conversions.hpp"
 #include "src/time/time_span_units.hpp"
 
 namespace vorantis {
-namespace {
-
-constexpr double kSlack = 1e-10;
-
-bool before_end(double t, double end) { return std::abs(t - end) < kSlack || end > t; }
-
-}  // namespace
 
 vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch& end, double step_days) {
-  if (!std::isfinite(start.days_since_1950) || !std::isfinite(end.days_since_1950))
-    return vb::value_error("The start and end epochs must be finite");
-  if (!std::isfinite(step_days) || !(step_days > 0.0))
-    return vb::value_error("The step must be a finite number of days greater than zero");
+  // The epochs and the step as given first: a NaN step would otherwise hide behind the cap, and a
+  // non-finite epoch must not reach the time-system conversion.
+  vb::Result<std::size_t> given = sampling_point_count(start.days_since_1950, end.days_since_1950, step_days);
+  if (!given.ok()) return std::move(given).error();
 
   vb::Result<Epoch> converted = epoch_to_system(start, end.time_system);
   if (!converted.ok()) vb::abort(converted.error().message);
@@ -31,12 +25,9 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
   // An empty or backward span: the first increment already passes the end.
   if (!(step > 0.0)) return EphemerisSampling{step, true};
 
-  const double t0 = start.days_since_1950;
-  if (!(t0 + step > t0))
-    return vb::value_error("The step is too small to advance the start epoch's day count");
-  const double points = std::floor((end.days_since_1950 + kSlack - t0) / step) + 1.0;
-  if (points > kMaxSampledPoints)
-    return vb::value_error("The span and step would make more than 10000000 points");
+  // The loop runs with the capped step, so that is the one that must advance and stay in bounds.
+  vb::Result<std::size_t> capped = sampling_point_count(start.days_since_1950, end.days_since_1950, step);
+  if (!capped.ok()) return std::move(capped).error();
   return EphemerisSampling{step, false};
 }
 
@@ -52,23 +43,15 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   if (sampling.start_only) return ephemeris;
 
-  // Each time is formed from the start, not by adding steps up: a sum drifts by a rounding per
-  // point, enough over a day of short steps to lose the point at the end.
-  const double t0 = start.days_since_1950, end_ds50 = end.days_since_1950;
-  double previous = t0;
-  for (double i = 1.0;; i += 1.0) {
-    const double t = t0 + i * sampling.step;
-    if (!before_end(t, end_ds50)) break;
-    // ephemeris_sampling has made sure the step advances the count; this keeps the loop finite
-    // whatever the caller passed.
-    if (!(t > previous)) vb::abort("The sampling step stopped advancing the day count");
-    previous = t;
+  auto add_sample = [&](double t) {
     std::optional<CartesianState> state = propagator.state_at(Epoch{t, start.time_system});
-    if (!state) return std::nullopt;  // the ephemeris hands its key back on the way out
+    if (!state) return false;
     vb::Result<void> added =
         ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state->position), as_array(state->velocity)});
     if (!added.ok()) vb::abort(added.error().message);
-  }
+    return true;
+  };
+  if (!for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample)) return std::nullopt;  // the ephemeris hands its key back on the way out
   return ephemeris;
 }
 

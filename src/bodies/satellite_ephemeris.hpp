@@ -6,7 +6,6 @@
 #include "binding/vb/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
-#include "src/elements/ephemeris/sampling_limit.hpp"
 
 namespace vorantis {
 
@@ -17,10 +16,9 @@ struct EphemerisSampling {
   bool start_only = false;
 };
 
-// Checks the sampling and works out its step. ValueError for non-finite epochs, a step that is
-// not finite and > 0, a step that cannot advance the day count, or more points than
-// kMaxSampledPoints. The span is measured with the start converted to the end's time system; a
-// conversion libsaal refuses is an internal abort.
+// Checks the sampling and works out its step: the ValueErrors of sampling_point_count, for the
+// step as given and for the capped one. The span is measured with the start converted to the
+// end's time system; a conversion libsaal refuses is an internal abort.
 vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch& end, double step_days);
 
 // Points at start, start + step, ... up to the end day count (1e-10 day of slack), from SGP4 at

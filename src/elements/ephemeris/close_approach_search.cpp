@@ -1,9 +1,9 @@
 #include "src/elements/ephemeris/close_approach_search.hpp"
 
 #include <cmath>
+#include <utility>
 
-#include "src/elements/ephemeris/sampling_limit.hpp"
-
+#include "src/elements/sampling_guard.hpp"
 #include "src/time/time_span_units.hpp"
 
 namespace vorantis {
@@ -103,8 +103,8 @@ vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephe
   if (!span.ok()) vb::abort(span.error().message);
   const auto [start, end] = span.value();
   if (!(std::abs(start - end) < kSlack || end > start)) return Found();
-  if ((end - start) / kCloseApproachStep > kMaxSampledPoints)
-    return vb::value_error("The ephemeris spans more than 10000000 ten-minute steps");
+  vb::Result<std::size_t> steps = sampling_point_count(start, end, kCloseApproachStep);
+  if (!steps.ok()) return std::move(steps).error();
 
   // The samples, start and end included, are candidates themselves: a pair that is closest at an
   // end of the span (receding from the start, still closing at the end) has its minimum there.

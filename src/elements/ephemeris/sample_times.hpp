@@ -1,0 +1,27 @@
+// The times at which a sampled ephemeris takes its points after the first.
+#pragma once
+
+#include <cmath>
+
+#include "binding/vb/outcome.hpp"
+
+namespace vorantis {
+
+// Calls visit(t) for t = t0 + step, t0 + 2 step, ... while t lies before `end` or within 1e-10 day
+// of it; stops early, returning false, when visit does. Each time is formed from the start, not by
+// adding steps up: a sum drifts by a rounding per point, enough over a day of short steps to lose
+// the point at the end. The step must have passed sampling_point_count; a step that stops
+// advancing the day count anyway is an internal abort, never an endless loop.
+template <class Visit>
+bool for_each_sample_after_start(double t0, double end, double step, Visit&& visit) {
+  double previous = t0;
+  for (double i = 1.0;; i += 1.0) {
+    const double t = t0 + i * step;
+    if (!(std::abs(t - end) < 1e-10 || end > t)) return true;
+    if (!(t > previous)) vb::abort("The sampling step stopped advancing the day count");
+    previous = t;
+    if (!visit(t)) return false;
+  }
+}
+
+}  // namespace vorantis
