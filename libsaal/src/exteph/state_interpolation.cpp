@@ -45,7 +45,7 @@ void evaluate_newton(const double* z, const double* c, std::size_t n, double x, 
 // is not quite the derivative of its position (2e-5 km/s in LEO, 8e-5 km/s in GEO), and the
 // interpolant honours both. A centred window damps that mismatch; a one-sided degree-15 window
 // magnifies it, to 0.3 km in LEO and 0.8 km in GEO at 10-minute steps. The shrinking window keeps the
-// end intervals within a few times the interior error (11 m LEO, 25 m GEO at 10 minutes), at the
+// end intervals within about five times the interior error (12 m LEO, 25 m GEO at 10 minutes), at the
 // cost, for tables whose velocities are exact, of truncation error in those intervals (about 5 m for
 // LEO at 10-minute steps, nothing measurable at 1 minute).
 Window window_for_interval(std::size_t n, std::size_t k, bool use_velocity) noexcept {
