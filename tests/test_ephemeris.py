@@ -35,20 +35,23 @@ def position_error(state, reference):
     return math.dist((p.x, p.y, p.z), reference)
 
 
-# Worst position error (km) at mid-sample times against the sgp4 package, over one day from the
-# element set's epoch: (centred windows, the three intervals at each end of the span).
+# Worst position error (km) a quarter, a half and three quarters of the way between samples,
+# against the sgp4 package, over one day from the element set's epoch: (centred windows, the three
+# intervals at each end of the span).
 #
 # Why the bounds are what they are: SGP4's velocity is not the exact time derivative of its
 # position (2e-5 km/s apart in LEO, 8e-5 km/s in GEO, measured by differencing the sgp4 package),
 # and the Hermite interpolant honours both, so its error grows with that mismatch times the step.
-# Where the 8-point window sits centred on the interval that mismatch is damped to millimetres;
-# near the ends of the span the window can only lie on one side and magnifies it some tenfold
-# per step. Molniya orbits add plain truncation error: a 10-minute window spans most of a perigee
-# passage at 10 km/s.
+# Half-way between samples a centred window cancels the mismatch by symmetry, which is why the
+# quarter points are checked too: there the interior error is what the mismatch leaves. Near the
+# ends of the span the window narrows rather than lie on one side, which would magnify the mismatch
+# to 0.1-0.3 km in LEO, 0.4-0.8 km in GEO and 4 km for Molniya at 5-10 minute steps; the end
+# intervals now stay within about five times the interior error. Molniya orbits add plain
+# truncation error: a 10-minute window spans most of a perigee passage at 10 km/s.
 BOUNDS = {
-    "LEO": {1: (1e-4, 0.1), 5: (2e-3, 0.3), 10: (1e-2, 0.5)},
-    "GEO": {1: (2e-5, 0.2), 5: (4e-4, 1.0), 10: (2e-3, 2.0)},
-    "Molniya": {1: (1e-2, 1.2), 5: (0.25, 10.0), 10: (0.6, 12.0)},
+    "LEO": {1: (4e-4, 1.5e-3), 5: (2.5e-3, 1e-2), 10: (6e-3, 2e-2)},
+    "GEO": {1: (1e-3, 4e-3), 5: (5e-3, 2e-2), 10: (1e-2, 4e-2)},
+    "Molniya": {1: (1.5e-2, 2e-2), 5: (0.1, 0.13), 10: (0.3, 0.35)},
 }
 ORBITS = [("LEO", SETS["ISS (ZARYA)"]), ("LEO", SETS["HST"]), ("GEO", SETS["INTELSAT 26 (IS-26)"]),
           ("Molniya", VERIFICATION["08195"])]
@@ -66,17 +69,18 @@ def test_interpolated_states_agree_with_the_sgp4_package_between_samples(orbit_c
     assert n == 1440 // step_minutes + 1
     centred, ends = 0.0, 0.0
     for i in range(n - 1):
-        t = t0 + (i + 0.5) * step_minutes / 1440.0
-        state = ephemeris.get_state_at_epoch(utc(t))
-        error, r, _ = reference.sgp4_tsince((t - t0) * 1440.0)
-        assert error == 0
-        if 3 <= i < n - 4:
-            centred = max(centred, position_error(state, r))
-        else:
-            ends = max(ends, position_error(state, r))
+        for fraction in (0.25, 0.5, 0.75):
+            t = t0 + (i + fraction) * step_minutes / 1440.0
+            state = ephemeris.get_state_at_epoch(utc(t))
+            error, r, _ = reference.sgp4_tsince((t - t0) * 1440.0)
+            assert error == 0
+            if 3 <= i < n - 4:
+                centred = max(centred, position_error(state, r))
+            else:
+                ends = max(ends, position_error(state, r))
     centred_bound, ends_bound = BOUNDS[orbit_class][step_minutes]
     assert centred < centred_bound
-    assert ends < ends_bound
+    assert ends < ends_bound, f"end intervals {ends:.2e} km, centred {centred:.2e} km"
 
 
 def test_the_step_is_capped_at_a_quarter_of_the_span_and_points_are_sgp4_states(no_key_leaks):

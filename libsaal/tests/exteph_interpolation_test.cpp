@@ -2,9 +2,11 @@
 // window rule, Lagrange for site ephemerides and the edges of the span.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "exteph_test_support.hpp"
@@ -77,7 +79,8 @@ TEST_F(ExtEphInterpolation, StoredPointsComeBackBitExact) {
 TEST_F(ExtEphInterpolation, TwoBodyOrbitSampledEveryMinuteIsReproducedBetweenPoints) {
   // 8-point Hermite (degree 15) over 7 minutes of a 100-minute orbit: the truncation error is far
   // below the 1e-6 km that the day count's own resolution (3.6e-12 day, about 3e-6 km along
-  // track) allows. Queries cover the first and last intervals, where the window is clamped.
+  // track) allows. Queries cover the first and last intervals too, where the 4-point window
+  // (degree 7, 3 minutes) is still well below it.
   for (const KeplerOrbit orbit : {KeplerOrbit{}, KeplerOrbit{.a = 26560.0, .e = 0.7, .incl = 1.1}}) {
     const int64_t key = new_ephemeris();
     const std::vector<double> times = minute_grid(27000.0, 120);
@@ -144,22 +147,28 @@ TEST_F(ExtEphInterpolation, SiteEphemerisWithZeroVelocitiesUsesLagrangeAndItsDer
   EXPECT_NEAR(node.vel[0], cubic(sec4)[1], 1e-10);
 }
 
-TEST_F(ExtEphInterpolation, WindowIsTheEightPointsAroundTheQueryClampedAtTheEnds) {
-  // Site ephemeris, zero everywhere except a unit spike at one point: the result is exactly zero
-  // when the spike is outside the query's window and non-zero when it is inside. For an interval
-  // [t_k, t_k+1] of 20 points the window is k-3..k+4, shifted to stay within 0..19.
+TEST_F(ExtEphInterpolation, WindowIsChosenByTheIntervalAndWhatTheTableHolds) {
+  // Zero everywhere except a unit spike at one point: the result is exactly zero when the spike is
+  // outside the query's window and non-zero when it is inside. In a 20-point table, positions alone
+  // (a site ephemeris) take k-3..k+4 for the interval [t_k, t_k+1], shifted to stay within 0..19;
+  // with velocities (the spike is then a velocity) the window narrows to stay centred near the ends:
+  // 0..3 for intervals 0 and 1, 0..5 for interval 2, and mirrored at the other end.
   struct Case {
     int spike;
     int interval;
     bool spike_in_window;
   };
-  const Case cases[] = {{10, 5, false}, {10, 6, true},  {10, 13, true}, {10, 14, false},
-                        {0, 3, true},   {0, 4, false},  {19, 14, false}, {19, 15, true},
-                        {19, 18, true}, {11, 18, false}, {12, 18, true}, {7, 0, true}, {8, 0, false}};
+  const std::vector<Case> lagrange_cases = {{10, 5, false}, {10, 6, true},  {10, 13, true}, {10, 14, false},
+                                 {0, 3, true},   {0, 4, false},  {19, 14, false}, {19, 15, true},
+                                 {19, 18, true}, {11, 18, false}, {12, 18, true}, {7, 0, true}, {8, 0, false}};
+  const std::vector<Case> hermite_cases = {{10, 5, false}, {10, 6, true},  {10, 13, true}, {10, 14, false},
+                                {3, 0, true},   {4, 0, false},  {3, 1, true},   {4, 1, false},
+                                {5, 2, true},   {6, 2, false},  {7, 3, true},   {8, 3, false},
+                                {16, 18, true}, {15, 18, false}, {15, 17, false}, {14, 16, true},
+                                {13, 16, false}, {12, 15, true}, {11, 15, false}};
   const std::vector<double> times = minute_grid(27000.0, 20);
-  // The same window with a spike in a stored velocity, which makes the ephemeris Hermite.
   for (const bool in_velocity : {false, true}) {
-    for (const Case& c : cases) {
+    for (const Case& c : in_velocity ? hermite_cases : lagrange_cases) {
       const int64_t key = new_ephemeris();
       for (int i = 0; i < 20; ++i) {
         const double spike = i == c.spike ? 1.0 : 0.0;
@@ -174,6 +183,39 @@ TEST_F(ExtEphInterpolation, WindowIsTheEightPointsAroundTheQueryClampedAtTheEnds
         EXPECT_EQ(s.pos[0], 0.0) << "spike " << c.spike << " interval " << c.interval << " velocity " << in_velocity;
     }
   }
+}
+
+TEST_F(ExtEphInterpolation, VelocitiesSlightlyOffThePositionsDerivativeAreNotMagnifiedAtTheEnds) {
+  // Stored velocities 2e-5 km/s off the positions' derivative, as SGP4's are in LEO, at 10-minute
+  // steps over a day. A degree-15 window lying wholly on one side of the first or last interval
+  // turns that into a fifth of a kilometre; the narrower end windows keep those intervals within
+  // ten metres, some seven times the error of the interior, where the window is centred.
+  const KeplerOrbit orbit{.a = 6780.0, .e = 0.0005};
+  const std::array<double, 3> velocity_bias = {1.2e-5, -1.1e-5, 1.2e-5};
+  const int64_t key = new_ephemeris();
+  const int n = 145;
+  std::vector<double> times(n);
+  for (int i = 0; i < n; ++i) {
+    times[i] = 27000.0 + i / 144.0;
+    std::array<double, 6> s = orbit.state(times[i]);
+    for (int k = 0; k < 3; ++k) s[3 + k] += velocity_bias[k];
+    add(key, times[i], s);
+  }
+  double interior = 0.0, ends = 0.0;
+  for (int i = 0; i + 1 < n; ++i) {
+    for (double f : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+      const double t = times[i] + f / 144.0;
+      const State s = at(key, t);
+      ASSERT_EQ(s.status, 0) << last_error();
+      const std::array<double, 6> want = orbit.state(t);
+      const double error = std::hypot(s.pos[0] - want[0], s.pos[1] - want[1], s.pos[2] - want[2]);
+      double& worst = (i < 3 || i >= n - 4) ? ends : interior;
+      worst = std::max(worst, error);
+    }
+  }
+  EXPECT_GT(interior, 1e-4);  // the bias is felt, so the comparison below means something
+  EXPECT_LT(ends, 8.0 * interior) << "interior " << interior;
+  EXPECT_LT(ends, 0.02);
 }
 
 TEST_F(ExtEphInterpolation, FewerThanEightPointsUseThemAll) {

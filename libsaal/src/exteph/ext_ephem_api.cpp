@@ -144,9 +144,8 @@ SAAL_API int32_t ExtEphDs50UTC(int64_t key, double ds50Utc, double* ds50Out, dou
       std::copy(s.begin(), s.begin() + 3, p);
       std::copy(s.begin() + 3, s.end(), v);
     } else {
-      const std::size_t m = std::min(saal::exteph::kMaxWindow, n);
-      const std::size_t start = saal::exteph::window_start(times, n, ds50Utc);
-      saal::exteph::interpolate_window(times, e.states.data(), start, m, use_velocity, ds50Utc, p, v);
+      const saal::exteph::Window w = saal::exteph::window_for_interval(n, std::min(at_or_before, n - 2), use_velocity);
+      saal::exteph::interpolate_window(times, e.states.data(), w.first, w.size, use_velocity, ds50Utc, p, v);
       if (on_node) std::copy(e.states[at_or_before].begin(), e.states[at_or_before].begin() + 3, p);
     }
     *ds50Out = ds50Utc;

@@ -34,12 +34,28 @@ void evaluate_newton(const double* z, const double* c, std::size_t n, double x, 
 
 }  // namespace
 
-std::size_t window_start(const double* times, std::size_t n, double t) noexcept {
-  const std::size_t m = std::min(kMaxWindow, n);
-  const std::size_t after = static_cast<std::size_t>(std::upper_bound(times, times + n, t) - times);
-  const std::size_t k = std::min(after == 0 ? 0 : after - 1, n - 2);
+// Lagrange (positions only, as in site ephemerides) takes the 8 points around the interval, k-3 .. k+4,
+// shifted inside the table at its ends: the positions are smooth and exact, and a one-sided 8-point
+// window is still the most accurate there.
+//
+// Hermite takes the widest window centred on the interval: 8 points (k-3 .. k+4) where three
+// intervals lie on each side, 6 points two intervals from an end, and 4 points (never fewer) in the
+// first two and last two intervals; always inside the table, so the 4-point window of an end
+// interval reaches one point further inland than it can outward. Why not 8 everywhere: SGP4's velocity
+// is not quite the derivative of its position (2e-5 km/s in LEO, 8e-5 km/s in GEO), and the
+// interpolant honours both. A centred window damps that mismatch; a one-sided degree-15 window
+// magnifies it, to 0.3 km in LEO and 0.8 km in GEO at 10-minute steps. The shrinking window keeps the
+// end intervals within about five times the interior error (12 m LEO, 25 m GEO at 10 minutes), at the
+// cost, for tables whose velocities are exact, of truncation error in those intervals (about 5 m for
+// LEO at 10-minute steps, nothing measurable at 1 minute).
+Window window_for_interval(std::size_t n, std::size_t k, bool use_velocity) noexcept {
+  std::size_t m = std::min(kMaxWindow, n);
+  if (use_velocity) {
+    const std::size_t intervals_to_end = std::min(k, n - 2 - k);
+    m = std::min(m, std::max<std::size_t>(4, 2 * intervals_to_end + 2));
+  }
   const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(m / 2) + 1;
-  return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(start, 0, static_cast<std::ptrdiff_t>(n - m)));
+  return {static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(start, 0, static_cast<std::ptrdiff_t>(n - m))), m};
 }
 
 void interpolate_window(const double* times, const std::array<double, 6>* states, std::size_t first,

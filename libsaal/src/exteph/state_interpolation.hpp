@@ -11,9 +11,14 @@ namespace saal::exteph {
 // Most points a window holds.
 inline constexpr std::size_t kMaxWindow = 8;
 
-// First index of the m-point window used for time t over times[0..n) (n >= 2), following the
-// rule "k = last index with t_k <= t, clamped to [0, n-2]; start = clamp(k - m/2 + 1, 0, n - m)".
-std::size_t window_start(const double* times, std::size_t n, double t) noexcept;
+// The points an interpolation reads: `size` consecutive points starting at `first`.
+struct Window {
+  std::size_t first = 0;
+  std::size_t size = 0;
+};
+
+// Window for a time in the interval [t_k, t_k+1] of an n-point table (n >= 2, k <= n - 2).
+Window window_for_interval(std::size_t n, std::size_t k, bool use_velocity) noexcept;
 
 // Polynomial through the m points starting at `first`, evaluated at t (days). With use_velocity
 // the Hermite polynomial of degree 2m-1 matches positions and velocities; otherwise the Lagrange
