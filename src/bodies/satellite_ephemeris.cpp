@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "src/propagation/sampled_states.hpp"
 #include "src/time/epoch_conversions.hpp"
 #include "src/time/time_span_units.hpp"
 
@@ -55,20 +56,24 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   // Each time is formed from the start, not by adding steps up: a sum drifts by a rounding per
   // point, enough over a day of short steps to lose the point at the end.
   const double t0 = start.days_since_1950, end_ds50 = end.days_since_1950;
-  double previous = t0;
-  for (double i = 1.0;; i += 1.0) {
+  double previous = t0, i = 0.0;
+  const auto next_time = [&]() -> std::optional<double> {
+    i += 1.0;
     const double t = t0 + i * sampling.step;
-    if (!before_end(t, end_ds50)) break;
+    if (!before_end(t, end_ds50)) return std::nullopt;
     // ephemeris_sampling has made sure the step advances the count; this keeps the loop finite
     // whatever the caller passed.
     if (!(t > previous)) vb::abort("The sampling step stopped advancing the day count");
     previous = t;
-    std::optional<CartesianState> state = propagator.state_at(Epoch{t, start.time_system});
-    if (!state) return std::nullopt;  // the ephemeris hands its key back on the way out
+    return t;
+  };
+  const auto add_point = [&](double t, const CartesianState& state) {
     vb::Result<void> added =
-        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state->position), as_array(state->velocity)});
+        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state.position), as_array(state.velocity)});
     if (!added.ok()) vb::abort(added.error().message);
-  }
+  };
+  // A state SGP4 cannot give ends the ephemeris, which hands its key back on the way out.
+  if (!for_each_sampled_state(propagator, next_time, add_point)) return std::nullopt;
   return ephemeris;
 }
 
