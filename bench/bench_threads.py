@@ -1,6 +1,9 @@
 """Two Python threads running long satellite operations at once, against one thread running one:
 with the interpreter lock released inside them, the pair finishes in about the time of one (a ratio
-near 1.0; 2.0 would mean the calls ran one after the other). Interleaved rounds, median and spread."""
+near 1.0; 2.0 would mean the calls ran one after the other). Interleaved rounds, median and spread.
+A control row runs a call known to leave the lock (hashlib's digest of a large buffer) the same
+way: on a busy machine it shows how far the cores themselves let two threads overlap."""
+import hashlib
 import statistics
 import threading
 import time
@@ -24,6 +27,7 @@ def two_satellites():
 
 
 def operations(a, b):
+    data = b"x" * 20_000_000
     start = a.keplerian_state.epoch.days_since_1950
     t0, t1 = (Epoch.from_days_since_1950(t, TimeSystem.UTC) for t in (start, start + DAYS))
     step = TimeSpan.from_seconds(10)
@@ -31,6 +35,7 @@ def operations(a, b):
         f"ephemeris, {DAYS:g} days every 10 s": lambda s: s.get_ephemeris(t0, t1, step),
         f"plot data, {DAYS:g} days every 10 s": lambda s: s.get_plot_data(t0, t1, step),
         f"close approach over {DAYS:g} days": lambda s: s.get_close_approach(b if s is a else a, t0, t1, 1e5),
+        "control: sha256 of 20 MB": lambda s: hashlib.sha256(data).digest(),
     }
 
 
