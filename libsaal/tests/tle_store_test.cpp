@@ -136,13 +136,15 @@ TEST_F(TleStore, KeysAreUniqueIncreasingAndNeverReused) {
   EXPECT_EQ(TleRemoveSat(third), 0);
 }
 
-TEST_F(TleStore, RemovingAnUnknownKeyFailsHarmlessly) {
+TEST_F(TleStore, UnknownKeysAreRefusedHarmlessly) {
   const auto xa = iss_slots();
   const int64_t key = add(xa);
   ASSERT_EQ(TleRemoveSat(key), 0);
   for (int64_t bad : {key, int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min(), key + 1000000}) {
     EXPECT_EQ(TleRemoveSat(bad), 1);
     EXPECT_EQ(last_error(), "TleRemoveSat: key " + std::to_string(bad) + " not found");
+    EXPECT_EQ(TleDuplicateSat(bad), 0);
+    EXPECT_EQ(last_error(), "TleDuplicateSat: key " + std::to_string(bad) + " not found");
   }
   const int64_t live = add(xa);
   ASSERT_EQ(DiagFailNextCall("TleRemoveSat"), 0);
@@ -209,14 +211,8 @@ TEST_F(TleStore, DuplicateKeysShareTheSetAndLiveApart) {
   }
 }
 
-TEST_F(TleStore, DuplicateRefusesDeadKeysAndEveryKeyUnderNoDuplicates) {
+TEST_F(TleStore, DuplicateRefusesEveryKeyUnderNoDuplicates) {
   const auto xa = iss_slots();
-  const int64_t key = add(xa);
-  ASSERT_EQ(TleRemoveSat(key), 0);
-  for (int64_t bad : {key, int64_t{0}, int64_t{-1}}) {
-    EXPECT_EQ(TleDuplicateSat(bad), 0);
-    EXPECT_EQ(last_error(), "TleDuplicateSat: key " + std::to_string(bad) + " not found");
-  }
   ASSERT_EQ(SetAllKeyMode(0), 0);
   const int64_t live = add(xa);
   ASSERT_GE(live, 1) << last_error();

@@ -53,27 +53,25 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   if (sampling.start_only) return ephemeris;
 
+  SampledStates points(propagator, [&](double t, const CartesianState& state) {
+    vb::Result<void> added =
+        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state.position), as_array(state.velocity)});
+    if (!added.ok()) vb::abort(added.error().message);
+  });
   // Each time is formed from the start, not by adding steps up: a sum drifts by a rounding per
   // point, enough over a day of short steps to lose the point at the end.
   const double t0 = start.days_since_1950, end_ds50 = end.days_since_1950;
-  double previous = t0, i = 0.0;
-  const auto next_time = [&]() -> std::optional<double> {
-    i += 1.0;
+  double previous = t0;
+  for (double i = 1.0;; i += 1.0) {
     const double t = t0 + i * sampling.step;
-    if (!before_end(t, end_ds50)) return std::nullopt;
+    if (!before_end(t, end_ds50)) break;
     // ephemeris_sampling has made sure the step advances the count; this keeps the loop finite
     // whatever the caller passed.
     if (!(t > previous)) vb::abort("The sampling step stopped advancing the day count");
     previous = t;
-    return t;
-  };
-  const auto add_point = [&](double t, const CartesianState& state) {
-    vb::Result<void> added =
-        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state.position), as_array(state.velocity)});
-    if (!added.ok()) vb::abort(added.error().message);
-  };
-  // A state SGP4 cannot give ends the ephemeris, which hands its key back on the way out.
-  if (!for_each_sampled_state(propagator, next_time, add_point)) return std::nullopt;
+    if (!points.add(t)) return std::nullopt;  // the ephemeris hands its key back on the way out
+  }
+  if (!points.finish()) return std::nullopt;
   return ephemeris;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "src/elements/cartesian_state.hpp"
@@ -16,27 +17,38 @@ namespace vorantis {
 
 inline constexpr std::size_t kSampledStatesPerBlock = 8192;
 
-// Calls take(t, state) for each UTC day count t that next_time() yields, in order, until
-// next_time() gives nothing. Stops at the first time SGP4 cannot propagate and returns false
-// (the states before it have been taken); true when every time was.
-template <class NextTime, class Take>
-bool for_each_sampled_state(const InertialPropagator& propagator, NextTime&& next_time, Take&& take) {
-  std::vector<double> times;
-  times.reserve(kSampledStatesPerBlock);
-  const auto flush = [&] {
-    const std::vector<std::optional<CartesianState>> states = inertial_propagator_states_at(propagator, times);
-    for (std::size_t k = 0; k < times.size(); ++k) {
-      if (!states[k]) return false;
-      take(times[k], *states[k]);
-    }
-    times.clear();
-    return true;
-  };
-  while (const std::optional<double> t = next_time()) {
-    times.push_back(*t);
-    if (times.size() == kSampledStatesPerBlock && !flush()) return false;
+// Sample times go in one by one with add(t), in the order their states are wanted; take(t, state)
+// receives the states in that order, a block at a time, and the rest at finish(). Both return
+// false from the first time SGP4 cannot propagate (the states before it have been taken); the
+// run is then over.
+template <class Take>
+class SampledStates {
+ public:
+  SampledStates(const InertialPropagator& propagator, Take take) : propagator_(propagator), take_(std::move(take)) {
+    times_.reserve(kSampledStatesPerBlock);
   }
-  return flush();
-}
+
+  bool add(double ds50_utc) {
+    times_.push_back(ds50_utc);
+    return times_.size() < kSampledStatesPerBlock || flush();
+  }
+
+  bool finish() { return flush(); }
+
+ private:
+  bool flush() {
+    const std::vector<std::optional<CartesianState>> states = inertial_propagator_states_at(propagator_, times_);
+    for (std::size_t k = 0; k < times_.size(); ++k) {
+      if (!states[k]) return false;
+      take_(times_[k], *states[k]);
+    }
+    times_.clear();
+    return true;
+  }
+
+  const InertialPropagator& propagator_;
+  Take take_;
+  std::vector<double> times_;
+};
 
 }  // namespace vorantis
