@@ -85,7 +85,7 @@ int32_t reepoch(int64_t key, double t, char line1[513], char line2[513]) {
   xa[sgp4_slot::kMeanAnomaly] = table[18];
   xa[sgp4_slot::kMeanMotion] = mean_motion;
 
-  const std::string xs = entry->tle->classification + entry->tle->designator;
+  const std::string xs = entry->tle->classification + std::string(entry->tle->designator());
   if (TleGPArrayToLines(xa, xs.c_str(), line1, line2) != 0) return report_writer_failure();
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "common/key_store.hpp"
 #include "tle/tle_slots.hpp"
@@ -30,7 +30,12 @@ struct TleEntry {
   // thousand sets would otherwise carry 48 zeros each.
   std::array<double, tle_slot::kUsedCount> used{};
   char classification = 'U';
-  std::string designator;  // trailing blanks dropped
+  // At most 8 characters, trailing blanks dropped (the store refuses longer ones); kept in place
+  // rather than in a string of its own for the same reason as the slots.
+  uint8_t designator_length = 0;
+  std::array<char, 8> designator_chars{};
+
+  std::string_view designator() const { return {designator_chars.data(), designator_length}; }
 
   // Slot `index` of the 64-slot array; 0 for the slots no set uses.
   double slot(int index) const {

@@ -79,7 +79,7 @@ std::optional<TleEntry> checked_entry(const double* xa, std::string_view xs) {
     TleEntry entry;
     for (std::size_t k = 0; k < tle_slot::kUsedCount; ++k) entry.used[k] = xa[tle_slot::kUsed[k]];
     entry.classification = xs[0];
-    entry.designator = std::string(designator);
+    entry.designator_length = static_cast<uint8_t>(designator.copy(entry.designator_chars.data(), 8));
     return entry;
   }
   return std::nullopt;
