@@ -20,9 +20,12 @@ TIMES = 1440
 ROUNDS = 5
 
 
-def timed(fn):
-    start = time.perf_counter()
+def timed(fn, cpu=None):
+    """Wall seconds of fn(); with a list given, its process CPU seconds are appended to it."""
+    start, start_cpu = time.perf_counter(), time.process_time()
     fn()
+    if cpu is not None:
+        cpu.append(time.process_time() - start_cpu)
     return time.perf_counter() - start
 
 
@@ -63,11 +66,11 @@ def run():
         whole = (np.empty((len(pairs), TIMES, 6)), np.empty((len(pairs), TIMES), dtype=np.int32))
         chunks = [np.ascontiguousarray(c) for c in np.array_split(reg.keys, cores)]
         outputs = [(np.empty((len(c), TIMES, 6)), np.empty((len(c), TIMES), dtype=np.int32)) for c in chunks]
-        ours, peer, ours_all = [], [], []
+        ours, peer, ours_all, cpu_one, cpu_all = [], [], [], [], []
         for _ in range(ROUNDS):
-            ours.append(timed(lambda: reg.propagate(reg.keys, ds50, *whole)))
+            ours.append(timed(lambda: reg.propagate(reg.keys, ds50, *whole), cpu_one))
             peer.append(timed(lambda: array.sgp4(jd, fr)))
-            ours_all.append(timed(lambda: threaded(reg, ds50, chunks, outputs)))
+            ours_all.append(timed(lambda: threaded(reg, ds50, chunks, outputs), cpu_all))
         states = len(pairs) * TIMES
         sizes = f"{len(pairs)} sets x {TIMES} one-minute steps"
         rows.append(ratio_row(f"SGP4 states/s, {label}, 1 thread", ours, peer, states,
@@ -75,5 +78,14 @@ def run():
         rows.append(ratio_row(f"SGP4 states/s, {label}, {cores} threads vs 1", ours_all, ours, states,
                               f">= {0.85 * cores:.1f}", sizes + f", load average {os.getloadavg()[0]:.1f}",
                               "libsaal on 1 thread"))
+        # CPU time per state, all threads against one: what the threads cost each other (shared
+        # locks, cache lines, allocation), whatever other work the machine's cores are given.
+        # Scaling of 0.85 x cores needs this at 1 / 0.85 = 1.18 or below.
+        cpu_ratios = [a / o for a, o in zip(cpu_all, cpu_one)]
+        rows.append({"name": f"SGP4 CPU time per state, {label}, {cores} threads vs 1",
+                     "ours": f"{statistics.median(cpu_all) * 1e9 / states:.1f} ns",
+                     "peer": f"{statistics.median(cpu_one) * 1e9 / states:.1f} ns",
+                     "ratio": statistics.median(cpu_ratios), "aim": "<= 1.18",
+                     "sizes": f"{sizes}; spread {min(cpu_ratios):.2f}-{max(cpu_ratios):.2f} over {ROUNDS} rounds"})
         reg.close()
     return rows

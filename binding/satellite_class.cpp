@@ -12,6 +12,7 @@
 #include "src/bodies/satellite_ephemeris.hpp"
 #include "src/bodies/satellite_screening.hpp"
 #include "binding/vb/bind.hpp"
+#include "binding/vb/gil_release.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/elements/sampling_guard.hpp"
 
@@ -38,21 +39,25 @@ vb::Result<std::optional<BoreToBodyAngles>> get_body_angles_at_epoch(const Satel
   return satellite_body_angles(self, other, epoch);
 }
 
+// Sampling bodies run long and touch no Python object: other Python threads run meanwhile.
 vb::Result<std::optional<Ephemeris>> get_ephemeris(const Satellite& self, Epoch start_epoch, Epoch end_epoch,
                                                    TimeSpan step) {
-  return satellite_get_ephemeris(self, start_epoch, end_epoch, step.days);
+  return vb::without_gil([&] { return satellite_get_ephemeris(self, start_epoch, end_epoch, step.days); });
 }
 
 vb::Result<std::optional<CloseApproach>> get_close_approach(const Satellite& self, const Satellite& other,
                                                             Epoch start_epoch, Epoch end_epoch,
                                                             double distance_threshold) {
-  return satellite_get_close_approach(self, other, start_epoch, end_epoch, distance_threshold);
+  return vb::without_gil(
+      [&] { return satellite_get_close_approach(self, other, start_epoch, end_epoch, distance_threshold); });
 }
 
 vb::Result<std::optional<HorizonAccessReport>> get_observatory_access_report(
     const Satellite& self, std::vector<Observatory> observatories, Epoch start, Epoch end, double min_el,
     TimeSpan min_duration) {
-  return satellite_get_observatory_access_report(self, observatories, start, end, min_el, min_duration.days);
+  return vb::without_gil([&] {
+    return satellite_get_observatory_access_report(self, observatories, start, end, min_el, min_duration.days);
+  });
 }
 
 vb::Result<std::optional<TLE>> to_tle(const Satellite& self) { return satellite_to_tle(self); }
@@ -72,7 +77,7 @@ vb::Result<std::optional<OrbitPlotData>> get_plot_data(const Satellite& self, Ep
                                                        TimeSpan step) {
   auto count = sampling_point_count(start.days_since_1950, end.days_since_1950, step.days);
   if (!count.ok()) return std::move(count).error();
-  return satellite_get_plot_data(self, start, end, step.days);
+  return vb::without_gil([&] { return satellite_get_plot_data(self, start, end, step.days); });
 }
 
 std::optional<GeodeticPosition> get_geodetic_position(const Satellite& self) {

@@ -10,7 +10,7 @@ from vorantis._vorantis.elements import TLE, CartesianState, CartesianVector, Ep
 from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
 from vorantis._vorantis.time import Epoch, TimeSpan
 
-from conftest import is_internal_abort, trimmed_sample_sets, utc, verification_sets
+from conftest import is_internal_abort, trimmed_sample_sets, utc, vectors, verification_sets
 
 SETS = {name: (line_1, line_2) for name, line_1, line_2 in trimmed_sample_sets()}
 VERIFICATION = {line_1[2:7]: (line_1, line_2) for line_1, line_2 in verification_sets()}
@@ -28,6 +28,13 @@ def epoch_of(satellite):
 def same_state(a, b):
     return (a.position.x, a.position.y, a.position.z, a.velocity.x, a.velocity.y, a.velocity.z) == (
         b.position.x, b.position.y, b.position.z, b.velocity.x, b.velocity.y, b.velocity.z)
+
+
+def sampled_state_agrees(sampled, direct):
+    """States after the start are propagated in batches, which give the one-time call's state to
+    1e-9 km (and its velocity to 1e-12 km/s)."""
+    (p, v), (q, w) = vectors(sampled), vectors(direct)
+    return math.dist(p, q) < 1e-9 and math.dist(v, w) < 1e-12
 
 
 def position_error(state, reference):
@@ -89,11 +96,12 @@ def test_the_step_is_capped_at_a_quarter_of_the_span_and_points_are_sgp4_states(
     capped = sat.get_ephemeris(utc(t0), utc(t0 + 1.0), TimeSpan.from_days(1.0))
     hourly = sat.get_ephemeris(utc(t0), utc(t0 + 1.0), TimeSpan.from_hours(1.0))
     assert (capped.number_of_states, hourly.number_of_states) == (5, 25)
-    # Stored points come back exactly, so a point that is not where it should be shows as a
-    # difference from SGP4 at that time.
+    # Stored points come back as they went in, so a point that is not where it should be shows as
+    # a difference from SGP4 at that time (the sampled states are the batch path's, equal to the
+    # one-time call's to 1e-9 km).
     for k in range(5):
         t = utc(t0 + 0.25 * k)
-        assert same_state(capped.get_state_at_epoch(t), sat.get_state_at_epoch(t))
+        assert sampled_state_agrees(capped.get_state_at_epoch(t), sat.get_state_at_epoch(t))
     assert capped.satellite_id == sat.id
     assert capped.key > 0 and hourly.key > 0 and capped.key != hourly.key
 
@@ -121,7 +129,7 @@ def test_the_span_is_measured_with_the_start_in_the_end_time_system(start_system
     expected = [t0 + k * step for k in range(10) if t0 + k * step <= t0 + 1.0 + 1e-10]
     assert ephemeris.number_of_states == len(expected)
     for t in (expected[1], expected[-1]):
-        assert same_state(ephemeris.get_state_at_epoch(utc(t)), sat.get_state_at_epoch(utc(t)))
+        assert sampled_state_agrees(ephemeris.get_state_at_epoch(utc(t)), sat.get_state_at_epoch(utc(t)))
 
 
 BAD_SAMPLINGS = [

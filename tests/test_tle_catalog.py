@@ -139,10 +139,11 @@ def test_a_registration_libsaal_refuses_is_a_value_error_and_a_refused_copy_an_a
     with pytest.raises(ValueError, match=r", lines 1-3: TleAddSatFrArray: injected failure$"):
         TLECatalog.from_tle_file(str(SAMPLE_FILE))
     catalog = TLECatalog.from_tle_file(str(SAMPLE_FILE))
-    saal.fail_next("TleAddSatFrArray")
+    # A copy takes a new key for the stored set.
+    saal.fail_next("TleDuplicateSat")
     with pytest.raises(BaseException) as raised:
         catalog.get(catalog.keys()[0])
-    assert is_internal_abort(raised.value) and str(raised.value) == "TleAddSatFrArray: injected failure"
+    assert is_internal_abort(raised.value) and str(raised.value) == "TleDuplicateSat: injected failure"
     assert catalog.count == len(SAMPLE_SETS)
 
 

@@ -134,11 +134,12 @@ def test_a_refused_copy_is_an_internal_abort_without_leaks(no_key_leaks):
     saal = no_key_leaks
     original = TLE.from_lines(ISS_1, ISS_2)
     before = saal.live_keys("tle")
-    saal.fail_next("TleAddSatFrArray")
+    # The copy takes a new key for the stored set rather than registering it again.
+    saal.fail_next("TleDuplicateSat")
     with pytest.raises(BaseException) as raised:
         Satellite.from_tle(original)
     assert is_internal_abort(raised.value)
-    assert str(raised.value) == "TleAddSatFrArray: injected failure"
+    assert str(raised.value) == "TleDuplicateSat: injected failure"
     assert saal.live_keys("tle") == before
     assert original.lines == (ISS_1, ISS_2)
 

@@ -1,4 +1,4 @@
-// TleAddSatFrArray and TleRemoveSat: refusals, key modes, keys and live counts, and concurrent use.
+// TleAddSatFrArray, TleDuplicateSat and TleRemoveSat: refusals, key modes, keys and live counts, and concurrent use.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "saal/Sgp4Prop.h"
 #include "tle_test_support.hpp"
 
 namespace {
@@ -135,13 +136,15 @@ TEST_F(TleStore, KeysAreUniqueIncreasingAndNeverReused) {
   EXPECT_EQ(TleRemoveSat(third), 0);
 }
 
-TEST_F(TleStore, RemovingAnUnknownKeyFailsHarmlessly) {
+TEST_F(TleStore, UnknownKeysAreRefusedHarmlessly) {
   const auto xa = iss_slots();
   const int64_t key = add(xa);
   ASSERT_EQ(TleRemoveSat(key), 0);
   for (int64_t bad : {key, int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min(), key + 1000000}) {
     EXPECT_EQ(TleRemoveSat(bad), 1);
     EXPECT_EQ(last_error(), "TleRemoveSat: key " + std::to_string(bad) + " not found");
+    EXPECT_EQ(TleDuplicateSat(bad), 0);
+    EXPECT_EQ(last_error(), "TleDuplicateSat: key " + std::to_string(bad) + " not found");
   }
   const int64_t live = add(xa);
   ASSERT_EQ(DiagFailNextCall("TleRemoveSat"), 0);
@@ -179,6 +182,48 @@ TEST_F(TleStore, NoDuplicatesRefusesTheSameSatelliteAndEpochOnly) {
   const int64_t copy = add(xa);
   EXPECT_GT(copy, again);
   for (int64_t k : {later_key, other_key, again, copy}) EXPECT_EQ(TleRemoveSat(k), 0);
+}
+
+// A duplicate is the same set under its own key: it outlives the original and propagates to the
+// same bits as a set added from the same array.
+TEST_F(TleStore, DuplicateKeysShareTheSetAndLiveApart) {
+  const auto xa = iss_slots();
+  const int64_t original = add(xa);
+  const int64_t added = add(xa);
+  const int64_t duplicate = TleDuplicateSat(original);
+  ASSERT_GT(duplicate, added) << last_error();
+  EXPECT_EQ(DiagGetLiveKeyCount(1), baseline_ + 3);
+  ASSERT_EQ(TleRemoveSat(original), 0);
+  ASSERT_EQ(Sgp4InitSat(duplicate), 0) << last_error();
+  ASSERT_EQ(Sgp4InitSat(added), 0) << last_error();
+  for (double days : {0.0, 0.37, -2.5}) {
+    double p1[3], v1[3], p2[3], v2[3];
+    ASSERT_EQ(Sgp4PropDs50UtcPosVel(duplicate, xa[1] + days, p1, v1), 0) << last_error();
+    ASSERT_EQ(Sgp4PropDs50UtcPosVel(added, xa[1] + days, p2, v2), 0) << last_error();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(p1[k], p2[k]);
+      EXPECT_EQ(v1[k], v2[k]);
+    }
+  }
+  for (int64_t k : {duplicate, added}) {
+    EXPECT_EQ(Sgp4RemoveSat(k), 0);
+    EXPECT_EQ(TleRemoveSat(k), 0);
+  }
+}
+
+TEST_F(TleStore, DuplicateRefusesEveryKeyUnderNoDuplicates) {
+  const auto xa = iss_slots();
+  ASSERT_EQ(SetAllKeyMode(0), 0);
+  const int64_t live = add(xa);
+  ASSERT_GE(live, 1) << last_error();
+  EXPECT_EQ(TleDuplicateSat(live), 0);
+  EXPECT_EQ(last_error(), "TleDuplicateSat: satellite 25544 epoch 21448.51782528 is already loaded (key " +
+                              std::to_string(live) + ") and the key mode is NoDuplicates");
+  ASSERT_EQ(SetAllKeyMode(1), 0);
+  ASSERT_EQ(DiagFailNextCall("TleDuplicateSat"), 0);
+  EXPECT_EQ(TleDuplicateSat(live), 0);
+  EXPECT_EQ(last_error(), "TleDuplicateSat: injected failure");
+  EXPECT_EQ(TleRemoveSat(live), 0);
 }
 
 // 8 threads add and remove their own sets while all of them race to add one shared set per round in

@@ -4,6 +4,7 @@
 
 #include "src/elements/ephemeris/sample_times.hpp"
 #include "src/elements/sampling_guard.hpp"
+#include "src/propagation/sampled_states.hpp"
 #include "src/time/epoch_conversions.hpp"
 #include "src/time/time_span_units.hpp"
 
@@ -43,15 +44,15 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   if (sampling.start_only) return ephemeris;
 
-  auto add_sample = [&](double t) {
-    std::optional<CartesianState> state = propagator.state_at(Epoch{t, start.time_system});
-    if (!state) return false;
+  SampledStates points(propagator, [&](double t, const CartesianState& state) {
     vb::Result<void> added =
-        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state->position), as_array(state->velocity)});
+        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state.position), as_array(state.velocity)});
     if (!added.ok()) vb::abort(added.error().message);
-    return true;
-  };
-  if (!for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample)) return std::nullopt;  // the ephemeris hands its key back on the way out
+  });
+  const auto add_sample = [&](double t) { return points.add(t); };
+  if (!for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample) ||
+      !points.finish())
+    return std::nullopt;  // the ephemeris hands its key back on the way out
   return ephemeris;
 }
 

@@ -4,6 +4,7 @@
 
 #include "saal/Tle.h"
 #include "src/elements/tle_saal_array.hpp"
+#include "src/saal/get_set_string/saal_text.hpp"
 
 namespace vorantis {
 
@@ -61,8 +62,18 @@ TLE TLE::clone() const {
   copy.classification = classification;
   copy.element_set_number = element_set_number;
   copy.revolution_number = revolution_number;
-  vb::Result<void> added = tle_add_to_saal(copy);
-  if (!added.ok()) vb::abort(added.error().message);
+  if (key == 0) {
+    vb::Result<void> added = tle_add_to_saal(copy);
+    if (!added.ok()) vb::abort(added.error().message);
+    return copy;
+  }
+  // The stored set is a function of the fields copied above, so the copy's key may share it:
+  // building and checking the number array again would cost more than the rest of the copy.
+  copy.key = TleDuplicateSat(key);
+  if (copy.key < 1) {
+    copy.key = 0;
+    vb::abort(saal_last_error_text());
+  }
   return copy;
 }
 

@@ -14,6 +14,14 @@ SAAL_API int64_t TleAddSatFrArray(const double xa[64], const char* xs);
 SAAL_API int32_t TleGPArrayToLines(const double xa[64], const char* xs, char line1[513], char line2[513]);
 SAAL_API int32_t TleRemoveSat(int64_t key);
 
+/* An extension of this library: a new key for the set stored under `key`, as TleAddSatFrArray
+   would give for the same number array and text, without reading or checking them again (stored
+   sets never change, so both keys share one entry; removing either leaves the other). Returns 0
+   with the last error set for a key that is not live ("TleDuplicateSat: key <K> not found") and,
+   in key mode 0, for every live key ("... satellite <N> epoch <D> is already loaded (key <K>) and
+   the key mode is NoDuplicates"). */
+SAAL_API int64_t TleDuplicateSat(int64_t key);
+
 #ifdef __cplusplus
 }
 #endif

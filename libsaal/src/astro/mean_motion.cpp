@@ -22,17 +22,24 @@ double semi_major_axis_km(double mean_motion_rev_per_day) {
   return kEarthRadiusKm * std::pow(kKe / n_rad_per_min, 2.0 / 3.0);
 }
 
-double kozai_to_brouwer_rev_per_day(double ecc, double incl_deg, double n_kozai_rev_per_day) {
-  const double n_kozai = n_kozai_rev_per_day / kRevPerDayPerRadPerMin;
+double kozai_brouwer_d1(double ecc, double incl_deg) {
   const double cos_i = std::cos(reduced_radians(incl_deg));
   const double one_minus_e2 = 1.0 - ecc * ecc;
-  const double a1 = std::pow(kKe / n_kozai, 2.0 / 3.0);
   // (1 - e^2)^1.5 as SGP4 forms it, sqrt(1 - e^2) * (1 - e^2).
-  const double d1 = 0.75 * kJ2 * (3.0 * cos_i * cos_i - 1.0) / (std::sqrt(one_minus_e2) * one_minus_e2);
+  return 0.75 * kJ2 * (3.0 * cos_i * cos_i - 1.0) / (std::sqrt(one_minus_e2) * one_minus_e2);
+}
+
+double kozai_to_brouwer_rev_per_day(double d1, double n_kozai_rev_per_day) {
+  const double n_kozai = n_kozai_rev_per_day / kRevPerDayPerRadPerMin;
+  const double a1 = std::pow(kKe / n_kozai, 2.0 / 3.0);
   double delta = d1 / (a1 * a1);
   const double a0 = a1 * (1.0 - delta * delta - delta * (1.0 / 3.0 + 134.0 * delta * delta / 81.0));
   delta = d1 / (a0 * a0);
   return n_kozai / (1.0 + delta) * kRevPerDayPerRadPerMin;
+}
+
+double kozai_to_brouwer_rev_per_day(double ecc, double incl_deg, double n_kozai_rev_per_day) {
+  return kozai_to_brouwer_rev_per_day(kozai_brouwer_d1(ecc, incl_deg), n_kozai_rev_per_day);
 }
 
 }  // namespace saal::astro
@@ -125,10 +132,11 @@ extern "C" SAAL_API double BrouwerToKozai(double ecc, double inclDeg, double nBr
         constexpr int kMaxSteps = 20;
         constexpr double kConverged = 1e-16;
         constexpr double kStalled = 1e-14;  // two neighbouring doubles may alternate forever
+        const double d1 = saal::astro::kozai_brouwer_d1(ecc, inclDeg);
         double n_kozai = nBrouwerRevPerDay;
         double last_change = 0.0;
         for (int step = 0; step < kMaxSteps; ++step) {
-          const double brouwer = saal::astro::kozai_to_brouwer_rev_per_day(ecc, inclDeg, n_kozai);
+          const double brouwer = saal::astro::kozai_to_brouwer_rev_per_day(d1, n_kozai);
           const double next = n_kozai * nBrouwerRevPerDay / brouwer;
           last_change = std::fabs(next - n_kozai) / std::fabs(next);
           n_kozai = next;

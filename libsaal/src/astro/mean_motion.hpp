@@ -16,4 +16,10 @@ double mean_motion_rev_per_day(double semi_major_axis_km);
 double semi_major_axis_km(double mean_motion_rev_per_day);
 double kozai_to_brouwer_rev_per_day(double ecc, double incl_deg, double n_kozai_rev_per_day);
 
+// The Kozai -> Brouwer step split in the part fixed by eccentricity and inclination and the part
+// that follows the mean motion, for callers that iterate on the mean motion alone.
+// kozai_to_brouwer_rev_per_day(e, i, n) == kozai_to_brouwer_rev_per_day(kozai_brouwer_d1(e, i), n).
+double kozai_brouwer_d1(double ecc, double incl_deg);
+double kozai_to_brouwer_rev_per_day(double d1, double n_kozai_rev_per_day);
+
 }  // namespace saal::astro

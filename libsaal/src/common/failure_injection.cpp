@@ -22,7 +22,7 @@ constexpr std::string_view kInjectable[] = {
     "RotJ2KToDate", "RotDateToJ2K", "XYZToLLH", "XYZToLLHTime", "LLHToXYZTime", "ECIToTopoComps",
     "RaDecToAzEl", "RaDecToAzElTime", "RotRADec_DateToEqnx", "RotRADec_EqnxToDate",
     "JplSetParameters", "JplCompSunMoonPos",
-    "TleLinesToArray", "TleAddSatFrArray", "TleGPArrayToLines", "TleRemoveSat",
+    "TleLinesToArray", "TleAddSatFrArray", "TleDuplicateSat", "TleGPArrayToLines", "TleRemoveSat",
     "Sgp4InitSat", "Sgp4RemoveSat", "Sgp4PropDs50UtcPosVel", "Sgp4PropAll", "XpGetNativeElts",
     "Sgp4ReepochTLE",
     "ExtEphAddSat", "ExtEphAddSatEphem", "ExtEphDs50UTC", "ExtEphGetNumPts", "ExtEphStartEndTime",

@@ -96,7 +96,10 @@ class KeyStore {
  private:
   KeyStore() = default;
 
-  struct Shard {
+  // Each shard on cache lines of its own: threads working on keys of neighbouring shards would
+  // otherwise pass one line back and forth on every lock and unlock (128 bytes: the pair of
+  // lines x86 processors fetch together).
+  struct alignas(128) Shard {
     mutable std::shared_mutex mutex;
     std::unordered_map<int64_t, Ptr> map;
   };

@@ -11,7 +11,7 @@ namespace saal {
 sgp4::EpochElements epoch_elements(const TleEntry& tle) {
   using astro::kRadPerDeg;
   constexpr double kRadPerMinPerRevPerDay = 2.0 * std::numbers::pi / kMinutesPerDay;
-  const auto slot = [&](int index) { return tle.xa[static_cast<std::size_t>(index)]; };
+  const auto slot = [&](int index) { return tle.slot(index); };
   const int type = static_cast<int>(slot(sgp4_slot::kElementSetType));
 
   sgp4::EpochElements e;

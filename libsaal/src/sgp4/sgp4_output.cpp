@@ -30,12 +30,12 @@ class LastErrorKeeper {
 }  // namespace
 
 double minutes_since_epoch(const Sgp4Entry& entry, double ds50) {
-  return (ds50 - entry.tle->xa[sgp4_slot::kEpoch]) * kMinutesPerDay;
+  return (ds50 - entry.tle->slot(sgp4_slot::kEpoch)) * kMinutesPerDay;
 }
 
 bool resolve_time(std::string_view fn, const Sgp4Entry& entry, int32_t time_type, double t,
                   PropagationTime& time) {
-  const double epoch = entry.tle->xa[sgp4_slot::kEpoch];
+  const double epoch = entry.tle->slot(sgp4_slot::kEpoch);
   if (time_type == kDs50Utc) {
     if (!std::isfinite(t)) {
       fail(fn, "ds50 is not finite");

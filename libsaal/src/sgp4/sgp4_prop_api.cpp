@@ -48,7 +48,7 @@ SAAL_API int32_t Sgp4InitSat(int64_t key) {
   return status_call(kInit, [&]() -> int32_t {
     const TleStore::Ptr tle = TleStore::instance().find(key);
     if (!tle) return fail(kInit, "key ", key, " not found");
-    const double type = tle->xa[sgp4_slot::kElementSetType];
+    const double type = tle->slot(sgp4_slot::kElementSetType);
     if (type == 6.0)
       return fail(kInit, "key ", key, ": element-set type 6 (osculating) cannot be propagated by SGP4");
     Sgp4Store& store = Sgp4Store::instance();

@@ -73,11 +73,10 @@ int32_t reepoch(int64_t key, double t, char line1[513], char line2[513]) {
 
   // Identity, type and force fields are carried over; the revolution number is kept as it was.
   double xa[64] = {};
-  const auto& old = entry->tle->xa;
   for (int slot : {sgp4_slot::kSatelliteNumber, sgp4_slot::kFirstDerivative, sgp4_slot::kSecondDerivative,
                    sgp4_slot::kBStar, sgp4_slot::kElementSetType, sgp4_slot::kElementSetNumber,
                    sgp4_slot::kRevolutionNumber, sgp4_slot::kXpBTerm, sgp4_slot::kXpAgom})
-    xa[slot] = old[static_cast<std::size_t>(slot)];
+    xa[slot] = entry->tle->slot(slot);
   xa[sgp4_slot::kEpoch] = epoch;
   xa[sgp4_slot::kInclination] = inclination;
   xa[sgp4_slot::kRaan] = table[19];
@@ -86,7 +85,7 @@ int32_t reepoch(int64_t key, double t, char line1[513], char line2[513]) {
   xa[sgp4_slot::kMeanAnomaly] = table[18];
   xa[sgp4_slot::kMeanMotion] = mean_motion;
 
-  const std::string xs = entry->tle->classification + entry->tle->designator;
+  const std::string xs = entry->tle->classification + std::string(entry->tle->designator());
   if (TleGPArrayToLines(xa, xs.c_str(), line1, line2) != 0) return report_writer_failure();
   return 0;
 }

@@ -1,19 +1,47 @@
-// A stored element set, as the TLE store keeps it and SGP4 registration copies it.
+// A stored element set, as the TLE store keeps it and SGP4 registrations share it.
 #pragma once
 
 #include <array>
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "common/key_store.hpp"
+#include "tle/tle_slots.hpp"
 
 namespace saal {
 
+namespace tle_slot {
+
+inline constexpr std::size_t kUsedCount = std::size(kUsed);
+
+// Where each slot of the 64-slot array lives in the packed form; -1 for slots no set uses.
+inline constexpr std::array<int8_t, 64> kPackedIndex = [] {
+  std::array<int8_t, 64> index{};
+  index.fill(-1);
+  for (std::size_t k = 0; k < kUsedCount; ++k) index[static_cast<std::size_t>(kUsed[k])] = static_cast<int8_t>(k);
+  return index;
+}();
+
+}  // namespace tle_slot
+
 struct TleEntry {
-  // The number array in the slot layout of TleLinesToArray; only the used slots (0-6, 20-26, 32,
-  // 38) are non-zero.
-  std::array<double, 64> xa{};
+  // Only the slots an element set uses are kept, in tle_slot::kUsed order: a store of many
+  // thousand sets would otherwise carry 48 zeros each.
+  std::array<double, tle_slot::kUsedCount> used{};
   char classification = 'U';
-  std::string designator;  // trailing blanks dropped
+  // At most 8 characters, trailing blanks dropped (the store refuses longer ones); kept in place
+  // rather than in a string of its own for the same reason as the slots.
+  uint8_t designator_length = 0;
+  std::array<char, 8> designator_chars{};
+
+  std::string_view designator() const { return {designator_chars.data(), designator_length}; }
+
+  // Slot `index` of the 64-slot array; 0 for the slots no set uses.
+  double slot(int index) const {
+    const int packed = tle_slot::kPackedIndex[static_cast<std::size_t>(index)];
+    return packed < 0 ? 0.0 : used[static_cast<std::size_t>(packed)];
+  }
 };
 
 using TleStore = KeyStore<const TleEntry, StoreId::Tle>;

@@ -1,4 +1,4 @@
-// The exported TLE store functions: TleAddSatFrArray and TleRemoveSat.
+// The exported TLE store functions: TleAddSatFrArray, TleDuplicateSat and TleRemoveSat.
 #include "saal/Tle.h"
 
 #include <bit>
@@ -19,6 +19,7 @@ namespace saal {
 namespace {
 
 constexpr std::string_view kAdd = "TleAddSatFrArray";
+constexpr std::string_view kDuplicate = "TleDuplicateSat";
 
 bool is_whole_in(double x, double low, double high) { return x >= low && x <= high && std::trunc(x) == x; }
 
@@ -76,17 +77,23 @@ std::optional<TleEntry> checked_entry(const double* xa, std::string_view xs) {
       return std::nullopt;
     }
     TleEntry entry;
-    for (int slot : tle_slot::kUsed) entry.xa[static_cast<std::size_t>(slot)] = xa[slot];
+    for (std::size_t k = 0; k < tle_slot::kUsedCount; ++k) entry.used[k] = xa[tle_slot::kUsed[k]];
     entry.classification = xs[0];
-    entry.designator = std::string(designator);
+    entry.designator_length = static_cast<uint8_t>(designator.copy(entry.designator_chars.data(), 8));
     return entry;
   }
   return std::nullopt;
 }
 
 bool same_set(const TleEntry& a, const TleEntry& b) {
-  return a.xa[tle_slot::kSatelliteNumber] == b.xa[tle_slot::kSatelliteNumber] &&
-         std::bit_cast<uint64_t>(a.xa[tle_slot::kEpoch]) == std::bit_cast<uint64_t>(b.xa[tle_slot::kEpoch]);
+  return a.slot(tle_slot::kSatelliteNumber) == b.slot(tle_slot::kSatelliteNumber) &&
+         std::bit_cast<uint64_t>(a.slot(tle_slot::kEpoch)) == std::bit_cast<uint64_t>(b.slot(tle_slot::kEpoch));
+}
+
+int64_t refuse_as_loaded(std::string_view fn, const TleEntry& entry, int64_t loaded) {
+  fail(fn, "satellite ", static_cast<int64_t>(entry.slot(tle_slot::kSatelliteNumber)), " epoch ",
+       entry.slot(tle_slot::kEpoch), " is already loaded (key ", loaded, ") and the key mode is NoDuplicates");
+  return 0;
 }
 
 }  // namespace
@@ -107,11 +114,22 @@ SAAL_API int64_t TleAddSatFrArray(const double xa[64], const char* xs) {
     std::lock_guard lock(store.add_mutex());
     const int64_t loaded = store.find_key_if([&](const saal::TleEntry& live) { return saal::same_set(live, *entry); });
     if (loaded != 0) {
-      saal::fail(saal::kAdd, "satellite ", static_cast<int64_t>(entry->xa[saal::tle_slot::kSatelliteNumber]),
-                 " epoch ", entry->xa[saal::tle_slot::kEpoch], " is already loaded (key ", loaded,
-                 ") and the key mode is NoDuplicates");
+      return saal::refuse_as_loaded(saal::kAdd, *entry, loaded);
+    }
+    return store.add(std::move(entry));
+  });
+}
+
+SAAL_API int64_t TleDuplicateSat(int64_t key) {
+  return saal::key_call(saal::kDuplicate, [&]() -> int64_t {
+    auto& store = saal::TleStore::instance();
+    saal::TleStore::Ptr entry = store.find(key);
+    if (!entry) {
+      saal::fail(saal::kDuplicate, "key ", key, " not found");
       return 0;
     }
+    // The set is live under `key`, so the NoDuplicates mode always refuses its copy.
+    if (saal::key_mode().load() == saal::kNoDuplicates) return saal::refuse_as_loaded(saal::kDuplicate, *entry, key);
     return store.add(std::move(entry));
   });
 }
