@@ -6,6 +6,7 @@
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/bind.hpp"
+#include "binding/vb/gil_release.hpp"
 #include "src/estimation/batch_least_squares_iteration.hpp"
 
 namespace vorantis::binding {
@@ -17,12 +18,13 @@ vb::Result<B> construct(std::vector<Observation> obs, const Satellite& a_priori)
   return batch_least_squares_new(std::move(obs), a_priori);
 }
 
-vb::Result<void> iterate(B& self) { return batch_least_squares_iterate(self); }
+// A fit runs long and touches no Python object: other Python threads run meanwhile.
+vb::Result<void> iterate(B& self) { return vb::without_gil([&] { return batch_least_squares_iterate(self); }); }
 
 // A failed iteration is raised as a RuntimeError whose one argument is the iteration's own
 // RuntimeError, so a caller can tell it from a solve that could not start.
 PyObject* solve(B& self) {
-  std::optional<SolveFailure> failure = batch_least_squares_solve(self);
+  std::optional<SolveFailure> failure = vb::without_gil([&] { return batch_least_squares_solve(self); });
   if (!failure) return vb::none();
   if (!failure->in_iteration) vb::raise(failure->error);
   vb::set_error(failure->error);

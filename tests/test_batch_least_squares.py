@@ -246,3 +246,38 @@ def test_settings_that_leave_nothing_to_estimate_are_refused(no_key_leaks):
     assert held.output_type == KeplerianType.Osculating
     with pytest.raises(ValueError, match="^Osculating elements not implemented$"):
         held.reset()
+
+
+def test_fits_in_two_threads_at_once_end_as_fits_one_after_the_other(no_key_leaks):
+    """solve() runs without the interpreter lock, so fits in two threads run at once; each ends as it
+    does alone."""
+    import threading
+
+    def fit(offset_km):
+        truth = iss()
+        observations = observations_of(truth, range(0, 100, 5))
+        a_priori = iss()
+        s = a_priori.keplerian_state
+        a_priori.keplerian_state = KeplerianState(
+            s.epoch, KeplerianElements(s.semi_major_axis + offset_km, s.eccentricity, s.inclination, s.raan,
+                                       s.argument_of_perigee, s.mean_anomaly), s.frame, s.type)
+        return BatchLeastSquares(observations, a_priori)
+
+    def outcome(estimator):
+        s = estimator.current_estimate.keplerian_state
+        return (estimator.iteration_count, estimator.weighted_rms, s.semi_major_axis, s.eccentricity)
+
+    serial = []
+    for offset in (1.0, -2.0):
+        estimator = fit(offset)
+        estimator.solve()
+        serial.append(outcome(estimator))
+    assert serial[0] != serial[1]
+
+    estimators = [fit(1.0), fit(-2.0)]
+    threads = [threading.Thread(target=e.solve) for e in estimators]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert [outcome(e) for e in estimators] == serial
