@@ -212,7 +212,8 @@ def test_other_classifications_are_value_errors_naming_column_8(no_key_leaks, le
 
 
 def test_type_6_registers_and_prints_its_own_fields(no_key_leaks):
-    # Osculating sets carry a B-term in columns 34-43 and agom in 54-61.
+    # Osculating sets carry a B-term in columns 34-43 and agom in 54-61; columns 45-52 are read
+    # but printed as zero.
     line_1 = put(put(ISS_1, 63, "6"), 45, " 12345-3")
     registered = no_key_leaks.live_keys("tle")
     tle = TLE.from_lines(line_1, ISS_2)
@@ -221,7 +222,7 @@ def test_type_6_registers_and_prints_its_own_fields(no_key_leaks):
     assert tle.b_term == -2.182e-05
     assert tle.agom == pytest.approx(-1.1606e-5, rel=1e-14)
     assert tle.mean_motion_dot_dot == pytest.approx(1.2345e-4, rel=1e-14)
-    assert tle.lines == (line_1, ISS_2)
+    assert tle.lines == (put(line_1, 45, " 00000-0"), ISS_2)
 
 
 def test_type_2_keeps_its_mean_motion_and_drag_terms(no_key_leaks):

@@ -47,7 +47,6 @@ TleNumberArray tle_number_array(const TLE& tle) {
       break;
     case KeplerianType::Osculating:
       xa[tle_slot::kFirstDerivative] = force_drag_term(f);
-      xa[tle_slot::kSecondDerivative] = f.mean_motion_dot_dot;
       xa[tle_slot::kBStar] = force_srp_term(f);
       break;
   }
