@@ -43,17 +43,16 @@ clean:
 # Sanitizer builds, each in a directory of its own so that build/ stays incremental.
 # asan: AddressSanitizer + UBSan over libsaal's tests and over the Python suite. The suite runs on
 # an interpreter without the sanitizer, so libasan (and libstdc++, which it must precede) are
-# preloaded; the interpreter's own leaks at exit are not reported. Two tests measure the process
-# itself (its address-space limit, its resident memory), which the sanitizer's shadow memory and
-# quarantine change, and are left to the plain build.
+# preloaded; the interpreter's own leaks at exit are not reported. The tests that make thread
+# starts fail through an address-space limit are left to the plain build: the sanitizer's shadow
+# memory takes that address space first.
 SAN_JOBS ?= 4
 SAN_FLAGS_ASAN := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SAN_FLAGS_TSAN := -fsanitize=thread
 ASAN_SITE := build-asan/site
-ASAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16 \
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16:suppressions=$(abspath tests/asan_suppressions.txt) \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ASAN_PY_DESELECT := --deselect tests/test_reload_memory.py \
-  --deselect tests/test_thread_pool.py::test_a_pool_that_cannot_start_raises_and_stays_unbuilt \
+ASAN_PY_DESELECT := --deselect tests/test_thread_pool.py::test_a_pool_that_cannot_start_raises_and_stays_unbuilt \
   --deselect tests/test_thread_pool.py::test_a_default_pool_that_cannot_start_raises_on_first_use
 
 asan: build

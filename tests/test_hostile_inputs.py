@@ -1,5 +1,6 @@
 """Hostile arguments across the public surface never crash the process and never reach an internal
 abort: bad input is refused with an ordinary exception."""
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -12,7 +13,7 @@ SCRIPT = Path(__file__).resolve().parent / "data" / "hostile_calls.py"
 @pytest.mark.parametrize("seed", [1, 2, 3])
 def test_hostile_arguments_never_crash(seed):
     result = subprocess.run([sys.executable, str(SCRIPT), str(seed), "4000"], capture_output=True, text=True,
-                            timeout=300, env={"PYTHONPATH": ":".join(p for p in sys.path if p)})
+                            timeout=300, env=dict(os.environ, PYTHONPATH=":".join(p for p in sys.path if p)))
     assert result.returncode == 0, result.stderr[-2000:]
     assert "calls that succeeded:" in result.stdout
     lines = result.stderr.splitlines()

@@ -16,6 +16,8 @@ namespace saal {
 
 template <class T>
 class Published {
+  struct Slot;
+
  public:
   // What one thread reads: the value current when the view was made (or null before the first
   // publish), kept alive until the view ends. Views made inside a view on the same thread see
@@ -47,7 +49,7 @@ class Published {
     explicit operator bool() const noexcept { return value_ != nullptr; }
 
    private:
-    typename Published::Slot* slot_;
+    Slot* slot_;
     const T* value_ = nullptr;
   };
 
