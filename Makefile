@@ -87,6 +87,8 @@ tsan: build
 # packages), each run for FUZZ_SECONDS on a corpus grown from the sample data. Inputs that crash
 # are left in build-fuzz/ as crash-* files and fail the target.
 FUZZ_SECONDS ?= 60
+# A harness is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt and in
+# make_seeds.py (B3 observation cards join once their reader lands).
 FUZZERS := tle_lines dtg_text time_constants spk_file
 FUZZ_MAX_LEN_tle_lines := 200
 FUZZ_MAX_LEN_dtg_text := 64
