@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 STAMP_SYS := build/.system-packages
 STAMP_VENV := $(VENV)/.requirements
 
-.PHONY: run test bench build clean
+.PHONY: run test bench build clean asan tsan fuzz fuzz-build
 
 run: build
 	@$(PY) -c "import matplotlib" 2>/dev/null || $(PY) -m pip install -q matplotlib
@@ -40,4 +40,77 @@ build: $(STAMP_SYS) $(STAMP_VENV)
 	  -Ccmake.define.VORANTIS_BUILD_TESTS=ON -Cbuild.verbose=false
 
 clean:
-	rm -rf build $(VENV)
+	rm -rf build $(VENV) build-asan build-tsan build-fuzz
+
+# Sanitizer builds, each in a directory of its own so that build/ stays incremental.
+# asan: AddressSanitizer + UBSan over libsaal's tests and over the Python suite. The suite runs on
+# an interpreter without the sanitizer, so libasan (and libstdc++, which it must precede) are
+# preloaded; the interpreter's own leaks at exit are not reported. The tests that make thread
+# starts fail through an address-space limit are left to the plain build: the sanitizer's shadow
+# memory takes that address space first.
+SAN_JOBS ?= 4
+SAN_FLAGS_ASAN := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SAN_FLAGS_TSAN := -fsanitize=thread
+ASAN_SITE := build-asan/site
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16:suppressions=$(abspath tests/asan_suppressions.txt) \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_PY_DESELECT := --deselect tests/test_thread_pool.py::test_a_pool_that_cannot_start_raises_and_stays_unbuilt \
+  --deselect tests/test_thread_pool.py::test_a_default_pool_that_cannot_start_raises_on_first_use
+
+asan: build
+	$(VENV)/bin/cmake -S libsaal -B build-asan/libsaal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS_ASAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(SAN_FLAGS_ASAN)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS_ASAN)" -DPython_EXECUTABLE=$(abspath $(PY)) \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
+	$(VENV)/bin/cmake --build build-asan/libsaal -j $(SAN_JOBS)
+	$(ASAN_ENV) $(VENV)/bin/ctest --test-dir build-asan/libsaal --output-on-failure -j $(SAN_JOBS)
+	$(PY) -m pip install -q --no-build-isolation --no-deps --upgrade --target $(ASAN_SITE) . \
+	  -Cbuild-dir=build-asan/python -Ccmake.build-type=RelWithDebInfo -Ccmake.define.VORANTIS_BUILD_TESTS=ON \
+	  -Ccmake.define.CMAKE_CXX_FLAGS="$(SAN_FLAGS_ASAN)" -Ccmake.define.CMAKE_SHARED_LINKER_FLAGS="$(SAN_FLAGS_ASAN)" \
+	  -Ccmake.define.CMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS_ASAN)"
+	@# An interpreter that sees the virtual environment's packages but not its editable install.
+	@[ -x build-asan/venv/bin/python ] || $(PYTHON) -m venv --without-pip build-asan/venv
+	@$(PY) -c "import sysconfig; print(sysconfig.get_paths()['purelib'])" \
+	  > "$$(build-asan/venv/bin/python -c "import sysconfig; print(sysconfig.get_paths()['purelib'])")/project-venv.pth"
+	$(ASAN_ENV) LD_PRELOAD="$$(g++ -print-file-name=libasan.so):$$(g++ -print-file-name=libstdc++.so)" \
+	  PYTHONPATH=$(abspath $(ASAN_SITE)) VORANTIS_TESTEXT_DIR=$(abspath build-asan/python/testext) \
+	  build-asan/venv/bin/python -m pytest -q -p no:cacheprovider tests $(ASAN_PY_DESELECT)
+
+# tsan: ThreadSanitizer over libsaal's tests.
+tsan: build
+	$(VENV)/bin/cmake -S libsaal -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS_TSAN)" -DCMAKE_SHARED_LINKER_FLAGS="$(SAN_FLAGS_TSAN)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS_TSAN)" -DPython_EXECUTABLE=$(abspath $(PY)) \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
+	$(VENV)/bin/cmake --build build-tsan -j $(SAN_JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(VENV)/bin/ctest --test-dir build-tsan --output-on-failure -j $(SAN_JOBS)
+
+# fuzz: libFuzzer harnesses over libsaal's text and file entry points (clang from Debian's
+# packages), each run for FUZZ_SECONDS on a corpus grown from the sample data. Inputs that crash
+# are left in build-fuzz/ as crash-* files and fail the target.
+FUZZ_SECONDS ?= 60
+# A harness is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt and in
+# make_seeds.py (B3 observation cards join once their reader lands).
+FUZZERS := tle_lines dtg_text time_constants spk_file
+FUZZ_MAX_LEN_tle_lines := 200
+FUZZ_MAX_LEN_dtg_text := 64
+FUZZ_MAX_LEN_time_constants := 4096
+FUZZ_MAX_LEN_spk_file := 80000
+FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
+
+fuzz: $(addprefix fuzz-run-,$(FUZZERS))
+
+fuzz-build: build
+	@if ! command -v clang++ >/dev/null || ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(FUZZ_APT_PACKAGES); \
+	fi
+	$(VENV)/bin/cmake -S libsaal/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
+	$(VENV)/bin/cmake --build build-fuzz -j $(SAN_JOBS)
+	$(PY) libsaal/fuzz/make_seeds.py build-fuzz/seeds
+
+fuzz-run-%: fuzz-build
+	@mkdir -p build-fuzz/corpus/$*
+	@cd build-fuzz && ./$*_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN_$*) -print_final_stats=1 \
+	  -artifact_prefix=./$*- corpus/$* seeds/$* > $*.log 2>&1 || { tail -40 $*.log; exit 1; }
+	@echo "$*: $$(grep -o 'stat::number_of_executed_units: *[0-9]*' build-fuzz/$*.log | grep -o '[0-9]*$$') inputs in $(FUZZ_SECONDS) s"

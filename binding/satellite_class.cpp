@@ -67,8 +67,8 @@ Satellite from_tle(TLE tle) { return satellite_from_tle(std::move(tle)); }
 vb::Result<void> set_keplerian_state(Satellite& self, KeplerianState state) {
   return satellite_set_keplerian_state(self, state);
 }
-void set_force_properties(Satellite& self, ForceProperties properties) {
-  satellite_set_force_properties(self, properties);
+vb::Result<void> set_force_properties(Satellite& self, ForceProperties properties) {
+  return satellite_set_force_properties(self, properties);
 }
 std::optional<double> get_periapsis(const Satellite& self) { return satellite_periapsis(self); }
 std::optional<double> get_apoapsis(const Satellite& self) { return satellite_apoapsis(self); }

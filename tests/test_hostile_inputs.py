@@ -1,7 +1,6 @@
-"""Hostile arguments across the public surface never crash the process. The only internal aborts
-they may reach are the refusals of element sets that libsaal will not register (a satellite's
-Keplerian-state and force-property setters end in an abort carrying libsaal's text)."""
-import re
+"""Hostile arguments across the public surface never crash the process and never reach an internal
+abort: bad input is refused with an ordinary exception."""
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -9,16 +8,14 @@ from pathlib import Path
 import pytest
 
 SCRIPT = Path(__file__).resolve().parent / "data" / "hostile_calls.py"
-EXPECTED_ABORT = re.compile(r"^(TleAddSatFrArray: .*|TLE elements must be in the TEME frame)$")
 
 
 @pytest.mark.parametrize("seed", [1, 2, 3])
 def test_hostile_arguments_never_crash(seed):
     result = subprocess.run([sys.executable, str(SCRIPT), str(seed), "4000"], capture_output=True, text=True,
-                            timeout=300, env={"PYTHONPATH": ":".join(p for p in sys.path if p)})
+                            timeout=300, env=dict(os.environ, PYTHONPATH=":".join(p for p in sys.path if p)))
     assert result.returncode == 0, result.stderr[-2000:]
     assert "calls that succeeded:" in result.stdout
     lines = result.stderr.splitlines()
-    messages = [lines[i + 1] for i, line in enumerate(lines) if "aborted the call at" in line]
-    unexpected = [m for m in messages if not EXPECTED_ABORT.match(m)]
-    assert unexpected == []
+    aborts = [lines[i + 1] for i, line in enumerate(lines) if "aborted the call at" in line]
+    assert aborts == []

@@ -282,22 +282,43 @@ def test_body_angles_without_an_ephemeris_are_an_error_not_zeros():
     assert "refused: JplCompSunMoonPos: no JPL ephemeris loaded" in result.stdout
 
 
-def test_an_element_set_libsaal_refuses_aborts_and_leaks_nothing(no_key_leaks):
+def hyperbolic_state(sat):
+    elements = KeplerianElements(7000.0, 1.5, 51.6, 0.0, 0.0, 0.0)
+    sat.keplerian_state = KeplerianState(utc(25000.0), elements, ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+
+
+def j2000_state(sat):
+    elements = KeplerianElements(7000.0, 0.001, 51.6, 0.0, 0.0, 0.0)
+    sat.keplerian_state = KeplerianState(utc(25000.0), elements, ReferenceFrame.J2000, KeplerianType.MeanKozaiGP)
+
+
+def sgp4_refuses_new_force(sat, saal):
+    saal.fail_next("Sgp4InitSat")
+    sat.force_properties = ForceProperties(0.03, 1.0, 0.02, 1.0, 1.0, 0.0, 0.0)
+
+
+@pytest.mark.parametrize("change, text", [
+    (lambda sat, saal: hyperbolic_state(sat), "^TleAddSatFrArray: "),
+    (lambda sat, saal: j2000_state(sat), "^TLE elements must be in the TEME frame$"),
+    (sgp4_refuses_new_force, "^Sgp4InitSat: injected failure$"),
+], ids=["hyperbolic state", "J2000 state", "SGP4 refusal"])
+def test_a_refused_setter_is_a_value_error_and_keeps_the_satellite(no_key_leaks, change, text):
     sat = satellite_of(ISS)
-    before = sat.get_state_at_epoch(utc(sat.keplerian_state.epoch.days_since_1950))
-    hyperbolic = KeplerianState(utc(25000.0), KeplerianElements(7000.0, 1.5, 51.6, 0.0, 0.0, 0.0),
-                                ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
-    with pytest.raises(BaseException, match="^TleAddSatFrArray: ") as caught:
-        sat.keplerian_state = hyperbolic
-    assert not isinstance(caught.value, Exception)
-    # The new values stay stored, the old element set keeps propagating.
-    assert sat.keplerian_state.eccentricity == 1.5
-    after = sat.get_state_at_epoch(before.epoch)
-    assert after.position.x == before.position.x
-    j2000 = KeplerianState(utc(25000.0), KeplerianElements(7000.0, 0.001, 51.6, 0.0, 0.0, 0.0),
-                           ReferenceFrame.J2000, KeplerianType.MeanKozaiGP)
-    with pytest.raises(BaseException, match="TLE elements must be in the TEME frame"):
-        sat.keplerian_state = j2000
+    epoch = utc(sat.keplerian_state.epoch.days_since_1950 + 0.5)
+    state, force = sat.keplerian_state, sat.force_properties
+    before = sat.get_state_at_epoch(epoch)
+    keys = (no_key_leaks.live_keys("tle"), no_key_leaks.live_keys("sgp4"))
+    with pytest.raises(ValueError, match=text):
+        change(sat, no_key_leaks)
+    assert (no_key_leaks.live_keys("tle"), no_key_leaks.live_keys("sgp4")) == keys
+    assert sat.keplerian_state.eccentricity == state.eccentricity
+    assert sat.keplerian_state.epoch.days_since_1950 == state.epoch.days_since_1950
+    assert sat.force_properties.drag_coefficient == force.drag_coefficient
+    assert sat.get_state_at_epoch(epoch).position.x == before.position.x
+
+
+def test_argument_types_are_checked(no_key_leaks):
+    sat = satellite_of(ISS)
     with pytest.raises(TypeError, match="^argument 'epoch': 'float' object cannot be converted to 'Epoch'$"):
         sat.get_state_at_epoch(25000.0)
     with pytest.raises(TypeError, match="^argument 'tle': "):

@@ -152,3 +152,69 @@ def test_a_worker_abort_is_raised_on_the_calling_thread(testext):
     assert not isinstance(caught.value, Exception)
     assert str(caught.value) == "worker 7777 failed"
     assert testext.parallel_sum(100) == sum(i * i for i in range(100))
+
+
+# A child whose address space leaves room for the interpreter but not for a thousand worker
+# stacks: real thread starts fail there, whatever the machine's own thread limits are.
+UNDER_ADDRESS_LIMIT = """
+    import os, resource
+    import vorantis._vorantis as v
+    import _vorantis_testext as t
+    def threads():
+        return len(os.listdir("/proc/self/task"))
+    def vm_bytes():
+        with open("/proc/self/status") as status:
+            return next(int(l.split()[1]) * 1024 for l in status if l.startswith("VmSize:"))
+    hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+    resource.setrlimit(resource.RLIMIT_AS, (vm_bytes() + (64 << 20), hard))
+    before = threads()
+"""
+
+
+@pytest.mark.parametrize("count", [1000, 40000, 65535, 100000])
+def test_a_pool_that_cannot_start_raises_and_stays_unbuilt(count):
+    result = run_python(UNDER_ADDRESS_LIMIT + f"""
+    try:
+        v.set_thread_count({count})
+    except Exception as e:
+        raise SystemExit("caught as Exception: " + str(e))
+    except BaseException as e:
+        print(e)
+    print(threads() - before)
+    resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
+    v.set_thread_count(3)
+    print(v.get_thread_count(), t.parallel_sum(1000) == sum(i * i for i in range(1000)))
+    """)
+    message, leftover, after = result.stdout.splitlines()
+    assert message.startswith(f"could not build the global thread pool: could not start {min(count, 65535) - 1} "
+                              "worker threads: ")
+    # the OS's own words follow, e.g. "Resource temporarily unavailable" or "Cannot allocate memory"
+    assert len(message.rsplit(": ", 1)[1]) > 5
+    assert leftover == "0" and after == "3 True"
+
+
+def test_a_default_pool_that_cannot_start_raises_on_first_use():
+    result = run_python(UNDER_ADDRESS_LIMIT + """
+    try:
+        t.parallel_sum(1000)
+    except BaseException as e:
+        print(type(e).__name__ != "Exception" and not isinstance(e, Exception), e)
+    print(threads() - before)
+    """, env={"VORANTIS_NUM_THREADS": "5000"})
+    first, leftover = result.stdout.splitlines()
+    assert first.startswith("True could not build the global thread pool: could not start 4999 worker threads: ")
+    assert leftover == "0"
+
+
+def test_a_pool_larger_than_the_processor_count_starts_every_worker():
+    result = run_python("""
+        import os
+        import vorantis._vorantis as v
+        import _vorantis_testext as t
+        before = len(os.listdir("/proc/self/task"))
+        v.set_thread_count(300)
+        print(len(os.listdir("/proc/self/task")) - before, v.get_thread_count(),
+              t.parallel_sum(100000) == sum(i * i for i in range(100000)))
+    """)
+    started, size, ok = result.stdout.split()
+    assert int(started) >= 299 and size == "300" and ok == "True"

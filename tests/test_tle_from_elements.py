@@ -10,7 +10,6 @@ import vorantis._vorantis as root
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import KeplerianType, ReferenceFrame
 
-from conftest import is_internal_abort
 
 Satellite = getattr(getattr(root, "bodies", None), "Satellite", None)
 KeplerianState = getattr(root.elements, "KeplerianState", None)
@@ -74,10 +73,10 @@ def test_an_osculating_set_registers_and_prints_its_drag_and_radiation_terms(no_
     assert line_1[53:61] == " 24000-1"
     assert line_1[62] == "6"
     assert float(line_2[52:63]) == pytest.approx(mean_motion_rev_per_day(7000.0), abs=5e-9)  # no Kozai step
-    # Lines of that type are not read back.
-    with pytest.raises(BaseException) as raised:
-        TLE.from_lines(line_1, line_2)
-    assert is_internal_abort(raised.value) and "Invalid KeplerianType value" in str(raised.value)
+    # Lines of that type read back to the same set.
+    again = TLE.from_lines(line_1, line_2)
+    assert again.type == KeplerianType.Osculating and (again.b_term, again.agom) == (b_term, agom)
+    assert again.lines == (line_1, line_2)
 
 
 @pytest.mark.parametrize("frame", [ReferenceFrame.J2000, ReferenceFrame.EFG, ReferenceFrame.ECR])
@@ -86,8 +85,13 @@ def test_elements_of_another_frame_are_not_registered(no_key_leaks, frame):
     state = KeplerianState(epoch, KeplerianElements(7000.0, 0.001, 51.6, 10.0, 20.0, 30.0), frame,
                            KeplerianType.MeanKozaiGP)
     satellite = satellite_from_iss()
-    with pytest.raises(BaseException) as raised:
+    with pytest.raises(ValueError, match=r"^TLE elements must be in the TEME frame$"):
         satellite.keplerian_state = state
-    assert "TLE elements must be in the TEME frame" in str(raised.value)
+    assert satellite.keplerian_state.frame == ReferenceFrame.TEME  # the refused state is not kept
+    # An osculating state is kept though refused, so to_tle meets the frame.
+    osculating = KeplerianState(epoch, KeplerianElements(7000.0, 0.001, 51.6, 10.0, 20.0, 30.0), frame,
+                                KeplerianType.Osculating)
+    with pytest.raises(ValueError, match="^Osculating elements not implemented$"):
+        satellite.keplerian_state = osculating
     with pytest.raises(ValueError, match=r"^TLE elements must be in the TEME frame$"):
         satellite.to_tle()

@@ -61,6 +61,11 @@ REFUSED = [
     ("epoch day 0", put(ISS_1, 21, "000.51782528"), ISS_2, r"line 1 columns 21-32: epoch day outside \[1, 367\)"),
     ("inclination above 180", ISS_1, put(ISS_2, 9, "180.0001"), r"line 2 columns 9-16: inclination outside \[0, 180\]"),
     ("mean motion zero", ISS_1, put(ISS_2, 53, " 0.00000000"), r"line 2 columns 53-63: mean motion is not positive"),
+    # Read once, these could not be printed back: a whole-number digit in the derivative's sign
+    # column, and a mean motion of hundreds of revolutions a day.
+    ("digit in the derivative's sign column", put(ISS_1, 34, "1.00001534"), ISS_2,
+     r"line 1 column 34: expected a sign or a blank before the first derivative of mean motion '1'"),
+    ("mean motion point moved", ISS_1, put(ISS_2, 53, "1414.354700"), r"line 2 column 55: expected '\.' '1'"),
 ]
 
 
@@ -183,18 +188,24 @@ def test_classifications(no_key_leaks, letter, code):
 
 
 @pytest.mark.parametrize("letter", ["X", " ", "u"])
-def test_other_classifications_are_internal_aborts(no_key_leaks, letter):
-    with pytest.raises(BaseException) as raised:
+def test_other_classifications_are_value_errors_naming_column_8(no_key_leaks, letter):
+    with pytest.raises(ValueError) as raised:
         TLE.from_lines(put(ISS_1, 8, letter), ISS_2)
-    assert is_internal_abort(raised.value)
-    assert str(raised.value) == "Invalid TLE classification: " + letter
+    assert str(raised.value) == f"line 1 column 8: classification is not U, C or S '{letter}'"
 
 
-def test_type_6_lines_are_internal_aborts(no_key_leaks):
-    with pytest.raises(BaseException) as raised:
-        TLE.from_lines(put(ISS_1, 63, "6"), ISS_2)
-    assert is_internal_abort(raised.value)
-    assert "Invalid KeplerianType value" in str(raised.value)
+def test_type_6_registers_and_prints_its_own_fields(no_key_leaks):
+    # Osculating sets carry a B-term in columns 34-43 and agom in 54-61; columns 45-52 are read
+    # but printed as zero.
+    line_1 = put(put(ISS_1, 63, "6"), 45, " 12345-3")
+    registered = no_key_leaks.live_keys("tle")
+    tle = TLE.from_lines(line_1, ISS_2)
+    assert no_key_leaks.live_keys("tle") == registered + 1
+    assert tle.type == KeplerianType.Osculating
+    assert tle.b_term == -2.182e-05
+    assert tle.agom == pytest.approx(-1.1606e-5, rel=1e-14)
+    assert tle.mean_motion_dot_dot == pytest.approx(1.2345e-4, rel=1e-14)
+    assert tle.lines == (put(line_1, 45, " 00000-0"), ISS_2)
 
 
 def test_type_2_keeps_its_mean_motion_and_drag_terms(no_key_leaks):
@@ -220,3 +231,26 @@ def test_type_4_reads_its_own_fields_and_reprints_its_lines(no_key_leaks):
     assert tle.mean_motion_dot_dot == 0.0
     assert tle.mean_motion == pytest.approx(15.72125391, rel=1e-14)  # Brouwer: no Kozai step
     assert tle.lines == (line_1, ISS_2)
+
+
+def test_whatever_reads_prints_back_over_mutated_lines(no_key_leaks):
+    # Columns overwritten with characters a TLE holds, checksums recomputed so the fields are
+    # what gets tested. A set that reads must print, and its printed lines read back to themselves.
+    import random
+    rng = random.Random(15)
+    alphabet = "0123456789 .+-ABCUSX"
+    bases = [(ISS_1, ISS_2)] + verification_sets()[:20]
+    read = 0
+    for _ in range(4000):
+        lines = list(rng.choice(bases))
+        for _ in range(rng.randint(1, 4)):
+            which, column = rng.randrange(2), rng.randrange(2, 68)
+            lines[which] = with_checksum(lines[which][:column] + rng.choice(alphabet) + lines[which][column + 1:])
+        try:
+            tle = TLE.from_lines(*lines)
+        except ValueError:
+            continue
+        read += 1
+        printed = tle.lines
+        assert TLE.from_lines(*printed).lines == printed, lines
+    assert read > 500  # the mutations must leave enough readable sets to mean something

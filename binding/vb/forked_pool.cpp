@@ -123,6 +123,22 @@ class ForkedPool {
   }
 };
 
+namespace {
+
+std::string start_failure(uint64_t count, int error) {
+  return "could not start " + std::to_string(count) + " worker threads: " + std::strerror(error);
+}
+
+}  // namespace
+
+std::optional<std::string> try_start_threads(uint64_t count, std::size_t stack_bytes) {
+  ForkedPool trial;
+  int error = 0;
+  if (!trial.start(count, stack_bytes, error)) return start_failure(count, error);
+  trial.stop_and_join();
+  return std::nullopt;
+}
+
 ForkedPool& forked_pool(uint64_t size, std::size_t stack_bytes) {
   // Parallel operations run with the interpreter lock held, so only one thread of a process
   // builds; a pool inherited from the parent (by a second fork) belongs to another process.
@@ -133,7 +149,7 @@ ForkedPool& forked_pool(uint64_t size, std::size_t stack_bytes) {
   int error = 0;
   if (!fresh->start(size > 0 ? size - 1 : 0, stack_bytes, error)) {
     delete fresh;
-    vb::abort("could not start " + std::to_string(size - 1) + " worker threads: " + std::strerror(error));
+    vb::abort(start_failure(size - 1, error));
   }
   current.store(fresh, std::memory_order_release);
   return *fresh;

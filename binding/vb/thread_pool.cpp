@@ -1,18 +1,22 @@
 #include "binding/vb/thread_pool.hpp"
 
 #include "binding/vb/forked_pool.hpp"
+#include "binding/vb/outcome.hpp"
 
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
@@ -80,24 +84,40 @@ std::size_t stack_bytes() {
   return kDefaultStackBytes;
 }
 
-// Occupies `count` threads of the arena at once, so every worker has really started.
-bool start_all_workers(tbb::task_arena& arena, uint64_t count) {
-  std::atomic<uint64_t> arrived{0};
-  std::atomic<bool> timed_out{false};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// The most threads the kernel lets exist at once, across every process.
+uint64_t system_thread_limit() {
+  uint64_t limit = UINT64_MAX;
+  for (const char* path : {"/proc/sys/kernel/threads-max", "/proc/sys/kernel/pid_max"}) {
+    if (FILE* file = std::fopen(path, "r")) {
+      unsigned long long value = 0;
+      if (std::fscanf(file, "%llu", &value) == 1 && value > 0) limit = std::min<uint64_t>(limit, value);
+      std::fclose(file);
+    }
+  }
+  return limit;
+}
+
+// Whether `workers` threads can run beside the caller, shown by really starting them. Asking
+// for more than the kernel can ever hold is refused up front, so that the trial does not take
+// every free thread of the machine from other processes on its way to failing.
+std::optional<std::string> check_workers_can_start(uint64_t workers) {
+  const uint64_t limit = system_thread_limit();
+  if (workers >= limit)
+    return "could not start " + std::to_string(workers) + " worker threads: " + std::strerror(EAGAIN) +
+           " (the system holds at most " + std::to_string(limit) + " threads)";
+  return try_start_threads(workers, stack_bytes());
+}
+
+// Occupies `count` threads of the arena at once, so every worker has really started. Those that
+// arrive sleep, leaving the processors to the workers still starting.
+void start_all_workers(tbb::task_arena& arena, uint64_t count) {
+  std::latch all_arrived(static_cast<std::ptrdiff_t>(count));
   arena.execute([&] {
     tbb::parallel_for(
         tbb::blocked_range<uint64_t>(0, count, 1),
-        [&](const tbb::blocked_range<uint64_t>&) {
-          arrived.fetch_add(1);
-          while (arrived.load() < count && !timed_out.load()) {
-            if (std::chrono::steady_clock::now() > deadline) timed_out.store(true);
-            std::this_thread::yield();
-          }
-        },
+        [&](const tbb::blocked_range<uint64_t>&) { all_arrived.arrive_and_wait(); },
         tbb::simple_partitioner());
   });
-  return !timed_out.load();
 }
 
 std::optional<std::string> build_locked(uint64_t requested, bool wait_for_workers) {
@@ -111,6 +131,10 @@ std::optional<std::string> build_locked(uint64_t requested, bool wait_for_worker
     g_pool.store(pool.release(), std::memory_order_release);
     return std::nullopt;
   }
+  // oneTBB starts its workers on threads of its own, where a failed start ends the process; it is
+  // handed the pool only once the same number of threads has been seen to start.
+  if (pool->size > 1)
+    if (auto failure = check_workers_can_start(pool->size - 1)) return failure;
   try {
     pool->stack = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size, stack_bytes());
     if (pool->size > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
@@ -118,8 +142,7 @@ std::optional<std::string> build_locked(uint64_t requested, bool wait_for_worker
                                                                 static_cast<std::size_t>(pool->size));
     pool->arena = std::make_unique<tbb::task_arena>(static_cast<int>(pool->size));
     pool->arena->initialize();
-    if (wait_for_workers && !start_all_workers(*pool->arena, pool->size))
-      return "could not start " + std::to_string(pool->size) + " worker threads";
+    if (wait_for_workers) start_all_workers(*pool->arena, pool->size);
   } catch (const std::exception& e) {
     return std::string("could not start the thread pool: ") + e.what();
   }
@@ -131,7 +154,7 @@ Pool& ensure_pool() {
   if (Pool* pool = g_pool.load(std::memory_order_acquire)) return *pool;
   std::lock_guard lock(g_build_mutex);
   if (Pool* pool = g_pool.load(std::memory_order_acquire)) return *pool;
-  if (auto failure = build_locked(0, false)) throw std::runtime_error(*failure);
+  if (auto failure = build_locked(0, false)) vb::abort("could not build the global thread pool: " + *failure);
   return *g_pool.load(std::memory_order_acquire);
 }
 

@@ -7,6 +7,9 @@
 // (IAU 2006/2000A with frame bias), which differs from the IAU-1976/1980 TEME by under 0.1".
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -158,3 +161,27 @@ TEST(JplSunMoon, OutputIsInTemeOfDate) {
 }
 
 }  // namespace
+
+TEST(JplSunMoon, PositionsAreReadWhileAnotherThreadReloads) {
+  // Each reload replaces (and frees) the ephemeris the readers may be using.
+  JPL_REQUIRE_FILE(kDe430Excerpt);
+  ASSERT_EQ(JplSetParameters(kDe430Excerpt.c_str(), 3653.0, 36526.0), 0) << last_error();
+  double sun0[3], moon0[3];
+  ASSERT_EQ(JplCompSunMoonPos(23803.0, sun0, moon0), 0) << last_error();
+  std::atomic<bool> loading{true};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&] {
+      do {
+        double sun[3], moon[3];
+        if (JplCompSunMoonPos(23803.0, sun, moon) != 0 || sun[0] != sun0[0] || moon[2] != moon0[2]) wrong.fetch_add(1);
+      } while (loading.load());
+    });
+  int failed_loads = 0;
+  for (int i = 0; i < 100; ++i) failed_loads += JplSetParameters(kDe430Excerpt.c_str(), 3653.0, 36526.0);
+  loading.store(false);
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(failed_loads, 0);
+  EXPECT_EQ(wrong.load(), 0);
+}

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_data.hpp"
 #include "saal/AstroFunc.h"
 #include "saal/DllMain.h"
 #include "saal/TimeFunc.h"
@@ -30,15 +31,13 @@ inline std::string last_error() {
   return buf;
 }
 
-inline const std::string kSitePackages = "/work/main/.venv/lib/python3.11/site-packages";
-inline const std::string kDe421 = kSitePackages + "/skyfield_data/data/de421.bsp";
-inline const std::string kDe430Excerpt = kSitePackages + "/skyfield/tests/data/de430-2015-03-02.bsp";
-inline const std::string kDe441Excerpt = kSitePackages + "/skyfield/tests/data/de441-1969.bsp";
+inline const std::string kDe421 = (reference_data::skyfield_data_package_dir() / "data" / "de421.bsp").string();
+inline const std::string kDe430Excerpt =
+    (reference_data::skyfield_package_dir() / "tests" / "data" / "de430-2015-03-02.bsp").string();
+inline const std::string kDe441Excerpt =
+    (reference_data::skyfield_package_dir() / "tests" / "data" / "de441-1969.bsp").string();
 
-#define JPL_REQUIRE_FILE(path)                                                                     \
-  do {                                                                                             \
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "SPK file not installed: " << (path);      \
-  } while (0)
+#define JPL_REQUIRE_FILE(path) REQUIRE_REFERENCE_FILE(path)
 
 inline Bytes read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "reference_data.hpp"
 #include "saal/DllMain.h"
 #include "saal/Sgp4Prop.h"
 #include "saal/Tle.h"
@@ -103,21 +104,6 @@ class DirectMemoryAccessMode : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(SetAllKeyMode(1), 0); }
 };
-
-// The folder of the installed `sgp4` package, which ships the public verification files.
-inline std::optional<std::filesystem::path> sgp4_package_dir() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
-  if (const char* dir = std::getenv("VORANTIS_SGP4_PACKAGE_DIR")) candidates.emplace_back(dir);
-  const fs::path repo = fs::path(LIBSAAL_TEST_DATA).parent_path().parent_path().parent_path();
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(repo / ".venv" / "lib", ec))
-    candidates.push_back(entry.path() / "site-packages" / "sgp4");
-  candidates.emplace_back("/usr/lib/python3/dist-packages/sgp4");
-  for (const fs::path& dir : candidates)
-    if (fs::exists(dir / "SGP4-VER.TLE", ec) && fs::exists(dir / "tcppver.out", ec)) return dir;
-  return std::nullopt;
-}
 
 inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
   std::ifstream in(path);

@@ -36,10 +36,11 @@ std::string text_of(double value) {
 class Sgp4Verification : public DirectMemoryAccessMode {};
 
 TEST_F(Sgp4Verification, EveryCaseMatchesTheReferenceDriverAndFailsWhereItFails) {
-  const auto dir = sgp4_package_dir();
-  if (!dir) GTEST_SKIP() << "SGP4-VER.TLE / tcppver.out not found (install the sgp4 package)";
-  const auto cases = verification_cases(*dir);
-  const auto blocks = reference_blocks(*dir);
+  const auto dir = reference_data::sgp4_package_dir();
+  REQUIRE_REFERENCE_FILE(dir / "SGP4-VER.TLE");
+  REQUIRE_REFERENCE_FILE(dir / "tcppver.out");
+  const auto cases = verification_cases(dir);
+  const auto blocks = reference_blocks(dir);
   ASSERT_EQ(cases.size(), 33u);
   ASSERT_EQ(blocks.size(), cases.size());
 

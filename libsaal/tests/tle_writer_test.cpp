@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_data.hpp"
 #include "tle_test_support.hpp"
 
 namespace {
@@ -60,8 +61,8 @@ TEST(TleWriter, PublicSetsReprintAsRead) {
 // The package's own verification file, as shipped: CRLF, comments, start/stop/step after column 69
 // and three sets with wrong checksums on purpose.
 TEST(TleWriter, VerificationFileReadsAndReprints) {
-  const std::filesystem::path path = "/work/main/.venv/lib/python3.11/site-packages/sgp4/SGP4-VER.TLE";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sgp4 package not installed";
+  const std::filesystem::path path = reference_data::sgp4_package_dir() / "SGP4-VER.TLE";
+  REQUIRE_REFERENCE_FILE(path);
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> ones, twos;
   for (std::string line; std::getline(in, line);) {

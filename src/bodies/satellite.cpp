@@ -16,16 +16,21 @@ namespace {
 constexpr const char* kOsculatingRefused = "Osculating elements not implemented";
 
 // A new element set from the satellite's own description; libsaal refusing it is an abort.
-void rebuild_propagator(Satellite& satellite, const KeplerianState& state) {
-  auto tle = tle_new(satellite.id, satellite.norad_id, satellite.name, Classification::Unclassified, "", state,
-                     satellite.force_properties);
-  if (!tle.ok()) vb::abort(tle.error().message);
-  InertialPropagator replacement = InertialPropagator::from_tle(std::move(tle).value());
+// The satellite takes the state and force properties only together with a propagator built from
+// them: an element set libsaal refuses leaves it as it was.
+vb::Result<void> rebuild_propagator(Satellite& satellite, const KeplerianState& state, const ForceProperties& force) {
+  auto tle = tle_new(satellite.id, satellite.norad_id, satellite.name, Classification::Unclassified, "", state, force);
+  if (!tle.ok()) return std::move(tle).error();
+  vb::Result<InertialPropagator> replacement = InertialPropagator::try_from_tle(std::move(tle).value());
+  if (!replacement.ok()) return std::move(replacement).error();
+  satellite.keplerian_state = state;
+  satellite.force_properties = force;
   // Stored before the old one is released: a refused SGP4 removal aborts, and the satellite must
   // then propagate with the new set rather than with an empty propagator.
   std::optional<InertialPropagator> previous = std::move(satellite.propagator);
-  satellite.propagator = std::move(replacement);
+  satellite.propagator = std::move(replacement).value();
   if (previous) previous->release();
+  return {};
 }
 
 std::array<double, 6> six(const CartesianState& state) {
@@ -71,16 +76,19 @@ Satellite satellite_from_tle(TLE tle) {
 }
 
 vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state) {
-  satellite.keplerian_state = state;
-  if (state.keplerian_type == KeplerianType::Osculating) return vb::value_error(kOsculatingRefused);
-  rebuild_propagator(satellite, state);
-  return {};
+  if (state.keplerian_type == KeplerianType::Osculating) {
+    satellite.keplerian_state = state;  // kept, though nothing can propagate it
+    return vb::value_error(kOsculatingRefused);
+  }
+  return rebuild_propagator(satellite, state, satellite.force_properties);
 }
 
-void satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties) {
-  satellite.force_properties = force_properties;
-  if (!satellite.keplerian_state || satellite.keplerian_state->keplerian_type == KeplerianType::Osculating) return;
-  rebuild_propagator(satellite, *satellite.keplerian_state);
+vb::Result<void> satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties) {
+  if (!satellite.keplerian_state || satellite.keplerian_state->keplerian_type == KeplerianType::Osculating) {
+    satellite.force_properties = force_properties;
+    return {};
+  }
+  return rebuild_propagator(satellite, *satellite.keplerian_state, force_properties);
 }
 
 vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50) {

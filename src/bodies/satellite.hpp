@@ -38,9 +38,11 @@ Satellite satellite_new();
 // Takes over the set: id, name, NORAD number, Keplerian state and force properties come from it.
 Satellite satellite_from_tle(TLE tle);
 
-// Stores the state first; an osculating one is refused after that, anything else rebuilds the set.
+// An osculating state is stored and then refused. Any other state, and new force properties while
+// a state is held, rebuild the set; an element set libsaal or SGP4 refuses is a ValueError with
+// its text, and the satellite keeps the state, force properties and propagator it had.
 vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state);
-void satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties);
+vb::Result<void> satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties);
 vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50);
 vb::Result<Satellite> satellite_reepoched_copy(const Satellite& satellite, const Epoch& epoch);
 

@@ -55,12 +55,12 @@ std::string trim_unicode_white_space(std::string_view text) {
   return std::string(text);
 }
 
-Classification classification_from_letter(std::string_view letter) {
-  const std::string trimmed = trim(letter);
-  if (trimmed == "U") return Classification::Unclassified;
-  if (trimmed == "C") return Classification::Confidential;
-  if (trimmed == "S") return Classification::Secret;
-  vb::abort("Invalid TLE classification: " + std::string(letter));
+// The letter libsaal hands back as read from column 8; only U, C and S name a classification.
+vb::Result<Classification> classification_from_letter(std::string_view letter) {
+  if (letter == "U") return Classification::Unclassified;
+  if (letter == "C") return Classification::Confidential;
+  if (letter == "S") return Classification::Secret;
+  return vb::value_error("line 1 column 8: classification is not U, C or S '" + std::string(letter) + "'");
 }
 
 KeplerianType keplerian_type_from_slot(double slot) {
@@ -68,6 +68,7 @@ KeplerianType keplerian_type_from_slot(double slot) {
     case 0: return KeplerianType::MeanKozaiGP;
     case 2: return KeplerianType::MeanBrouwerGP;
     case 4: return KeplerianType::MeanBrouwerXP;
+    case 6: return KeplerianType::Osculating;
     default: vb::abort("Invalid KeplerianType value: " + std::to_string(code));
   }
 }
@@ -89,6 +90,8 @@ vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2
              "TLE text field splits a character at byte 1 or 13: '" + text + "'");
   const std::string_view classification_text = std::string_view(text).substr(0, 1);
   const std::string_view designator_text = std::string_view(text).substr(1, 12);
+  vb::Result<Classification> classification = classification_from_letter(classification_text);
+  if (!classification.ok()) return std::move(classification).error();
 
   const double eccentricity = xa[tle_slot::kEccentricity];
   const double inclination = xa[tle_slot::kInclination];
@@ -101,19 +104,24 @@ vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2
   if (type == KeplerianType::MeanBrouwerXP) {
     force.drag_coefficient = xa[tle_slot::kXpBTerm];
     force.srp_coefficient = xa[tle_slot::kXpAgom];
+  } else if (type == KeplerianType::Osculating) {
+    // An osculating set carries its B-term where others carry the first derivative, and its agom
+    // where others carry B*.
+    force.drag_coefficient = xa[tle_slot::kFirstDerivative];
+    force.srp_coefficient = xa[tle_slot::kBStar];
   } else {
     force.drag_coefficient = b_star_to_drag_coefficient(xa[tle_slot::kBStar]);
     force.srp_coefficient = 0.0;
   }
   force.srp_area = force.drag_area = force.mass = 1.0;
-  force.mean_motion_dot = xa[tle_slot::kFirstDerivative];
+  force.mean_motion_dot = type == KeplerianType::Osculating ? 0.0 : xa[tle_slot::kFirstDerivative];
   force.mean_motion_dot_dot = xa[tle_slot::kSecondDerivative];
 
   const double semi_major_axis = NToA(mean_motion);
 
   TLE tle;
   tle.id = new_uuid_v4();
-  tle.classification = classification_from_letter(classification_text);
+  tle.classification = classification.value();
   tle.designator = trim(designator_text);
   tle.keplerian_state.elements = {semi_major_axis,      eccentricity,
                                   inclination,          xa[tle_slot::kRaan],

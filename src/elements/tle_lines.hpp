@@ -14,8 +14,7 @@ namespace vorantis {
 
 // Parses two element lines through libsaal and registers the set under a new key and a new id.
 // Lines that libsaal refuses, and a refused registration, come back as a ValueError with libsaal's
-// text. An element-set type other than 0, 2 or 4 and a classification other than U, C or S are
-// internal aborts.
+// text; so is a classification other than U, C or S, which libsaal itself lets through.
 vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2);
 
 // Without line_3 the set is (line_1, line_2) and has no name. With line_3 the set is

@@ -40,6 +40,17 @@ InertialPropagator InertialPropagator::from_tle(TLE tle) {
   return propagator;
 }
 
+vb::Result<InertialPropagator> InertialPropagator::try_from_tle(TLE tle) {
+  if (Sgp4InitSat(tle.key) != 0) {
+    std::string text = saal_last_error_text();
+    tle_drop(tle);
+    return vb::value_error(std::move(text));
+  }
+  InertialPropagator propagator;
+  propagator.tle_ = std::move(tle);
+  return propagator;
+}
+
 InertialPropagator::InertialPropagator(InertialPropagator&& other) noexcept : tle_(std::move(other.tle_)) {
   other.tle_.reset();
 }

@@ -18,6 +18,8 @@ class InertialPropagator {
  public:
   // Registers the set with SGP4; a refusal is an internal abort (the set is released on the way).
   static InertialPropagator from_tle(TLE tle);
+  // The same, with a refusal returned as a ValueError carrying SGP4's text (the set released).
+  static vb::Result<InertialPropagator> try_from_tle(TLE tle);
 
   InertialPropagator() = default;  // without a set: osculating propagation, which is not implemented
   InertialPropagator(const InertialPropagator&) = delete;

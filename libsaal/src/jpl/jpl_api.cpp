@@ -38,8 +38,8 @@ SAAL_API int32_t JplCompSunMoonPos(double ds50Utc, double sunPos[3], double moon
   constexpr const char* fn = "JplCompSunMoonPos";
   return saal::status_call(fn, [&]() -> int32_t {
     if (!std::isfinite(ds50Utc)) return saal::fail(fn, "ds50 is not finite");
-    const saal::jpl::JplEphemeris* e = saal::jpl::current_ephemeris();
-    if (e == nullptr) return saal::fail(fn, "no JPL ephemeris loaded");
+    const saal::jpl::EphemerisView e = saal::jpl::current_ephemeris();
+    if (!e) return saal::fail(fn, "no JPL ephemeris loaded");
     if (ds50Utc < e->first_utc || ds50Utc > e->last_utc)
       return saal::fail(fn, "ds50 ", ds50Utc, " outside the loaded span ", e->first_utc, "..", e->last_utc);
 

@@ -17,8 +17,6 @@ constexpr double kJ2000Ds50 = 18263.5;
 // of the loaded span move a time by microseconds.
 constexpr double kEdgeToleranceSeconds = 1e-3;
 
-constinit std::atomic<const JplEphemeris*> g_current{nullptr};
-
 struct ChainCode {
   int32_t centre;
   int32_t target;
@@ -92,7 +90,7 @@ bool JplEphemeris::sun_and_moon(double et, double sun[3], double moon[3]) const 
   return true;
 }
 
-const JplEphemeris* load_ephemeris(const std::string& path, double start_utc, double stop_utc) {
+std::unique_ptr<const JplEphemeris> load_ephemeris(const std::string& path, double start_utc, double stop_utc) {
   const double start_et = et_from_tai(UTCToTAI(start_utc));
   const double stop_et = et_from_tai(UTCToTAI(stop_utc));
   if (!std::isfinite(start_et) || !std::isfinite(stop_et))
@@ -124,11 +122,11 @@ const JplEphemeris* load_ephemeris(const std::string& path, double start_utc, do
     throw SpkError(quoted(path) + " does not cover " + shortest(start_utc) + ".." + shortest(stop_utc));
   e->first_utc = covered.front()[0] <= start_et ? start_utc : std::max(start_utc, utc_from_et(covered.front()[0]));
   e->last_utc = covered.back()[1] >= stop_et ? stop_utc : std::min(stop_utc, utc_from_et(covered.back()[1]));
-  return e.release();
+  return e;
 }
 
-const JplEphemeris* current_ephemeris() noexcept { return g_current.load(std::memory_order_acquire); }
+EphemerisView current_ephemeris() { return Published<JplEphemeris>::instance().view(); }
 
-void publish_ephemeris(const JplEphemeris* e) noexcept { g_current.store(e, std::memory_order_release); }
+void publish_ephemeris(std::unique_ptr<const JplEphemeris> e) { Published<JplEphemeris>::instance().publish(std::move(e)); }
 
 }  // namespace saal::jpl

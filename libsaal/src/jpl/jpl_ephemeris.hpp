@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/published.hpp"
 #include "jpl/chebyshev_segment.hpp"
 
 namespace saal::jpl {
@@ -26,12 +28,13 @@ struct JplEphemeris {
 };
 
 // Reads `path` and keeps what [start_utc, stop_utc] needs. SpkError with the reason.
-const JplEphemeris* load_ephemeris(const std::string& path, double start_utc, double stop_utc);
+std::unique_ptr<const JplEphemeris> load_ephemeris(const std::string& path, double start_utc, double stop_utc);
 
-// The current ephemeris, or null before the first successful load.
-const JplEphemeris* current_ephemeris() noexcept;
-// Makes `e` current. The one it replaces stays allocated: readers may still hold it.
-void publish_ephemeris(const JplEphemeris* e) noexcept;
+// The current ephemeris (null before the first successful load), held while the view lives.
+using EphemerisView = Published<JplEphemeris>::View;
+EphemerisView current_ephemeris();
+// Makes `e` current; the one it replaces is freed once no view holds it.
+void publish_ephemeris(std::unique_ptr<const JplEphemeris> e);
 
 // TDB (taken as TT) seconds past J2000 for a TAI day count, and back.
 double et_from_tai(double ds50_tai) noexcept;

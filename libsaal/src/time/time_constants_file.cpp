@@ -84,12 +84,11 @@ SAAL_API int32_t TConLoadFile(const char* path) {
     if (!bytes) return 1;
     ParsedTimeConstants parsed = parse_time_constants(*bytes);
     if (!parsed.table) return saal::fail(kFn, saal::quoted(path_text), parsed.error);
-    // Readers may still hold the previous table, so it is deliberately never freed.
-    publish_table(parsed.table.release());
+    publish_table(std::move(parsed.table));
     return 0;
   });
 }
 
-SAAL_API int32_t IsTConFileLoaded(void) { return saal::timescales::current_table() != nullptr ? 1 : 0; }
+SAAL_API int32_t IsTConFileLoaded(void) { return saal::timescales::table_loaded() ? 1 : 0; }
 
 }  // extern "C"

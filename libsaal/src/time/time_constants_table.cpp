@@ -1,7 +1,6 @@
 #include "time/time_constants_table.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -9,8 +8,6 @@
 
 namespace saal::timescales {
 namespace {
-
-constinit std::atomic<const TimeConstantsTable*> g_table{nullptr};
 
 // The last row whose date is <= t, or rows.end() when t is before the first one. t is not NaN.
 template <class Row>
@@ -27,9 +24,13 @@ double between(double t, const Ut1Row& a, const Ut1Row& b, double Ut1Row::*field
 
 }  // namespace
 
-const TimeConstantsTable* current_table() noexcept { return g_table.load(std::memory_order_acquire); }
+TableView current_table() { return Published<TimeConstantsTable>::instance().view(); }
 
-void publish_table(const TimeConstantsTable* table) noexcept { g_table.store(table, std::memory_order_release); }
+bool table_loaded() noexcept { return Published<TimeConstantsTable>::instance().has_value(); }
+
+void publish_table(std::unique_ptr<const TimeConstantsTable> table) {
+  Published<TimeConstantsTable>::instance().publish(std::move(table));
+}
 
 double tai_minus_utc(const TimeConstantsTable* table, double t) noexcept {
   if (std::isnan(t)) return t;

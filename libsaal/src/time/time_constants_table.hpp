@@ -1,7 +1,10 @@
 // The time-constants table read from a file: LEAP steps and UT1 rows, published whole for readers.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "common/published.hpp"
 
 namespace saal::timescales {
 
@@ -23,11 +26,12 @@ struct TimeConstantsTable {
   std::vector<Ut1Row> ut1;     // dates strictly increasing
 };
 
-// The table of the last successful load, or null before any. Readers keep the plain pointer: a
-// replaced table is never freed.
-const TimeConstantsTable* current_table() noexcept;
-// Takes ownership; the previous table stays alive for readers still holding it.
-void publish_table(const TimeConstantsTable* table) noexcept;
+// The table of the last successful load (null before any), held for as long as the view lives.
+using TableView = Published<TimeConstantsTable>::View;
+TableView current_table();
+bool table_loaded() noexcept;
+// Makes `table` current; the one it replaces is freed once no view holds it.
+void publish_table(std::unique_ptr<const TimeConstantsTable> table);
 
 // TAI - UTC (s) at UTC t: the table's LEAP rows from their first date on, else the built-in value.
 double tai_minus_utc(const TimeConstantsTable* table, double ds50_utc) noexcept;

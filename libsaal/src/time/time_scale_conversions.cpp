@@ -1,5 +1,5 @@
 // Conversions between the UTC, TAI, TT (ET) and UT1 day counts. They sit in the inner loops of the
-// searches, so they read the published table through one atomic load and never allocate.
+// searches, so they read the published table through a lock-free view and never allocate.
 #include "saal/TimeFunc.h"
 
 #include <cmath>
@@ -26,7 +26,8 @@ double convert(std::string_view function, double day_count, Convert&& body) noex
           fail(function, "day count is not finite");
           return kNaN;
         }
-        return body(current_table(), day_count);
+        const TableView table = current_table();
+        return body(table.get(), day_count);
       },
       [] { return kNaN; });
 }

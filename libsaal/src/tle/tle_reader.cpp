@@ -239,9 +239,11 @@ class SetReader {
     // The type digit decides which slots columns 45-61 fill, and what the messages call them.
     const char type = l.at(63);
     double first = 0.0, second = 0.0, third = 0.0;
-    if (!read_required(l, 34, 43, type == '6' ? "B-term" : "first derivative of mean motion", parse_decimal, first,
-                       35))
-      return false;
+    const char* first_name = type == '6' ? "B-term" : "first derivative of mean motion";
+    if (!read_required(l, 34, 43, first_name, parse_decimal, first, 35)) return false;
+    // The field holds a fraction: column 34 is its sign, never a whole-number digit.
+    if (l.at(34) != ' ' && l.at(34) != '+' && l.at(34) != '-')
+      return refuse(l, 34, 34, "expected a sign or a blank before the " + std::string(first_name));
     if (!read_required(l, 45, 52, type == '4' ? "agom" : "second derivative of mean motion",
                        parse_exponent_field, second))
       return false;
@@ -282,7 +284,7 @@ class SetReader {
                        38))
       return false;
     if (!read_required(l, 44, 51, "mean anomaly", parse_decimal, xa_[tle_slot::kMeanAnomaly], 47)) return false;
-    if (!read_required(l, 53, 63, "mean motion", parse_decimal, xa_[tle_slot::kMeanMotion])) return false;
+    if (!read_required(l, 53, 63, "mean motion", parse_decimal, xa_[tle_slot::kMeanMotion], 55)) return false;
     if (!(xa_[tle_slot::kMeanMotion] > 0.0)) return refuse(l, 53, 63, "mean motion is not positive");
     const std::optional<double> revolution = parse_count(l.columns(64, 68));
     if (!revolution) return refuse(l, 64, 68, "bad revolution number");

@@ -13,7 +13,7 @@ from importlib import resources
 from sgp4.api import Satrec
 
 HERE = pathlib.Path(__file__).resolve().parent
-SAMPLES = pathlib.Path("/work/shared/data/sample-tles.txt")
+SAMPLES = HERE.parents[2] / "examples" / "data" / "sample_tles.txt"
 
 
 def with_checksum(line):
