@@ -232,14 +232,12 @@ def test_settings_that_leave_nothing_to_estimate_are_refused(no_key_leaks):
         with pytest.raises(ValueError, match="^The a-priori satellite has no Keplerian state$"):
             BatchLeastSquares([], bare)
     assert estimator.current_estimate.id == estimate_id and estimator.iteration_count == 1
-    # A satellite keeps a state that libsaal refused to register; the estimator refuses it as a value.
+    # A state libsaal refuses to register never reaches an a-priori: the satellite keeps the one it had.
     refused = iss()
-    with pytest.raises(BaseException, match="^TLE elements must be in the TEME frame$") as caught:
+    with pytest.raises(ValueError, match="^TLE elements must be in the TEME frame$"):
         refused.keplerian_state = KeplerianState(utc(ISS_EPOCH), KeplerianElements(6790.0, 0.001, 51.6, 55.0, 66.0, 4.0),
                                                  ReferenceFrame.J2000, KeplerianType.MeanKozaiGP)
-    assert is_internal_abort(caught.value) and refused.keplerian_state.frame == ReferenceFrame.J2000
-    with pytest.raises(ValueError, match="^TLE elements must be in the TEME frame$"):
-        estimator.a_priori = refused
+    assert refused.keplerian_state.frame == ReferenceFrame.TEME
     assert estimator.current_estimate.id == estimate_id and estimator.iteration_count == 1
     # An osculating a-priori can be held, though nothing can be estimated from it.
     held = BatchLeastSquares([], without_propagator())

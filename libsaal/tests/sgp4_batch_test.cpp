@@ -46,11 +46,11 @@ const char* kIss1 = "1 25544U 98067A   20301.20589127  .00001534  00000-0  35580
 const char* kIss2 = "2 25544  51.6453  55.2282 0001671  66.3623   4.1804 15.49339680252487";
 
 TEST_F(Sgp4Batch, EqualsTheOneTimeCallForEveryVerificationAndSampleSet) {
-  const auto dir = sgp4_package_dir();
-  ASSERT_TRUE(dir) << "the sgp4 package's SGP4-VER.TLE is not installed";
+  const auto dir = reference_data::sgp4_package_dir();
+  REQUIRE_REFERENCE_FILE(dir / "SGP4-VER.TLE");
   std::vector<std::unique_ptr<Registered>> registrations;
   std::vector<std::vector<double>> spans;  // minutes since epoch of each set's own span
-  for (const VerificationCase& c : verification_cases(*dir)) {
+  for (const VerificationCase& c : verification_cases(dir)) {
     registrations.push_back(std::make_unique<Registered>(c.line1, c.line2));
     spans.push_back(driver_times(c));
   }
