@@ -36,12 +36,18 @@ std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b,
 
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
-                                                              const EphemerisSampling& sampling) {
+                                                              const EphemerisSampling& sampling,
+                                                              bool keep_samples) {
   const ConstMemberList members = constellation_members(constellation);
   return vb::pool::ordered_collect<MemberEphemeris>(members.size(), [&](std::size_t i) -> std::optional<MemberEphemeris> {
-    std::optional<Ephemeris> ephemeris = satellite_sample_ephemeris(*members[i].second, start, end, sampling);
+    const Satellite& satellite = *members[i].second;
+    std::vector<SampledState> nodes;
+    std::optional<Ephemeris> ephemeris =
+        satellite_sample_ephemeris(satellite, start, end, sampling, keep_samples ? &nodes : nullptr);
     if (!ephemeris) return std::nullopt;
-    return MemberEphemeris{std::move(*ephemeris), members[i].second};
+    SieveTrack samples;
+    if (keep_samples) samples = sieve_track(std::move(nodes), satellite_periapsis(satellite));
+    return MemberEphemeris{std::move(*ephemeris), &satellite, std::move(samples)};
   });
 }
 
@@ -116,7 +122,8 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  const std::vector<MemberEphemeris> listed = constellation_member_ephemerides(constellation, start, end, sampling.value());
+  const std::vector<MemberEphemeris> listed =
+      constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
   const std::size_t n = listed.size();
   // One row per primary; rows of early primaries hold more pairs, which the pool's work stealing
   // evens out across the threads.
@@ -126,6 +133,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
     for (std::size_t j = i + 1; j < n; ++j) {
       const MemberEphemeris& secondary = listed[j];
       if (!prefilter_passes(*primary.satellite, *secondary.satellite, distance_threshold)) continue;
+      if (!sieve_may_come_within(primary.samples, secondary.samples, distance_threshold)) continue;
       if (std::optional<CloseApproach> found = search_pair(primary.ephemeris, secondary.ephemeris, distance_threshold))
         rows[i].push_back(std::move(*found));
     }

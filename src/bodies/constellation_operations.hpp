@@ -14,6 +14,7 @@
 #include "binding/vb/outcome.hpp"
 #include "src/bodies/constellation.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
+#include "src/elements/ephemeris/close_approach_sieve.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
 #include "src/elements/orbit_plot_data.hpp"
 #include "src/events/close_approach_report.hpp"
@@ -29,13 +30,16 @@ using KeyedResults = std::vector<std::pair<std::string, V>>;
 struct MemberEphemeris {
   Ephemeris ephemeris;
   const Satellite* satellite = nullptr;
+  SieveTrack samples;  // filled only when asked for
 };
 
 // The ephemerides of every member that has one under the checked sampling, in member order, made
 // in parallel; the searches over members (close approaches, horizon accesses) start from these.
+// With `keep_samples`, each also keeps its sampled states for the close-approach sieve.
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
-                                                              const EphemerisSampling& sampling);
+                                                              const EphemerisSampling& sampling,
+                                                              bool keep_samples = false);
 
 // Every member's TEME state at the epoch's day count read as UTC; absent without a propagator or
 // where SGP4 has no state.
@@ -70,7 +74,9 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
 // Every pair of members that have a ten-minute ephemeris, each unordered pair searched once with
 // the earlier member in the list as primary, ordered by primary and then by secondary. Each
 // member's Keplerian state travels beside its ephemeris, so the prefilter never looks members up
-// by key.
+// by key. Pairs the apsis prefilter passes go through the sieve on the sampled states before the
+// full search; the sieve only drops pairs the search could not report, so the report is the
+// pairwise searches' own.
 vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
                                                                             const Epoch& start, const Epoch& end,
                                                                             double distance_threshold);

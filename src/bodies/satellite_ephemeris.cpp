@@ -41,7 +41,8 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
 }
 
 std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, const Epoch& start, const Epoch& end,
-                                                    const EphemerisSampling& sampling) {
+                                                    const EphemerisSampling& sampling,
+                                                    std::vector<SampledState>* nodes) {
   if (!satellite.propagator) return std::nullopt;
   const InertialPropagator& propagator = *satellite.propagator;
   // SGP4 reads every day count as UTC, so that is the instant each state belongs to, whatever
@@ -50,6 +51,7 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   if (!first) return std::nullopt;
   first->epoch.time_system = TimeSystem::UTC;
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
+  if (nodes) nodes->push_back({first->epoch.days_since_1950, {as_array(first->position), as_array(first->velocity)}});
   if (sampling.start_only) return ephemeris;
 
   // Each time is formed from the start, not by adding steps up: a sum drifts by a rounding per
@@ -65,9 +67,10 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
     previous = t;
     std::optional<CartesianState> state = propagator.state_at(Epoch{t, start.time_system});
     if (!state) return std::nullopt;  // the ephemeris hands its key back on the way out
-    vb::Result<void> added =
-        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state->position), as_array(state->velocity)});
+    const EphemerisPoint point{as_array(state->position), as_array(state->velocity)};
+    vb::Result<void> added = ext_eph_add_point(ephemeris.key, t, point);
     if (!added.ok()) vb::abort(added.error().message);
+    if (nodes) nodes->push_back({t, point});
   }
   return ephemeris;
 }
