@@ -51,6 +51,16 @@ def site():
 site_makers = [site, lambda: TopocentricElements(rnum(), rnum()), lambda: HorizonState(ep(), HorizonElements(rnum(), rnum()))]
 makers += site_makers
 objects += site_makers
+# Constellations and what a site sees of them.
+from vorantis._vorantis.bodies import Constellation
+def constellation():
+    c = Constellation()
+    for key in rng.sample(["a", "b", ""], rng.randint(0, 2)):
+        c.add(key, sat())
+    return c
+constellation_makers = [constellation, frame]
+makers += constellation_makers
+objects += [constellation]
 
 for _ in range(rounds):
     obj = rng.choice(objects)()
