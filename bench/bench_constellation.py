@@ -119,6 +119,8 @@ def prefilter_removed_share(a, e, threshold):
 def in_child(kind, threads=None):
     env = dict(os.environ)
     env.pop("VORANTIS_NUM_THREADS", None)
+    # numpy's BLAS threads would otherwise spin beside the pool's workers for the cores.
+    env["OPENBLAS_NUM_THREADS"] = "1"
     if threads is not None:
         env["VORANTIS_NUM_THREADS"] = str(threads)
     out = subprocess.run([sys.executable, __file__, "worker", kind], env=env, capture_output=True, text=True,

@@ -218,6 +218,38 @@ def test_report_vs_many_finds_every_pair_the_pairwise_search_finds_and_no_other(
     assert {frozenset(pair) for pair in PLANTED_PAIRS} <= set(pairwise)
 
 
+def crowded_constellation(count, seed=3):
+    """`count` copies of the sample sets at random nodes and mean anomalies, each under its own id:
+    enough crossing orbits for the all-pairs screening to meet many near pairs and many far ones."""
+    import random
+    rng = random.Random(seed)
+    constellation, base = Constellation(), list(SETS.values())
+    for k in range(count):
+        line_1, line_2 = base[k % len(base)]
+        number = f"{20000 + k:05d}"
+        line_2 = line_2[:17] + f"{rng.uniform(0.0, 360.0):8.4f}" + line_2[25:]
+        lines = lines_with((line_1, line_2), number, mean_anomaly=rng.uniform(0.0, 360.0))
+        constellation.add(number, satellite_of(lines, number))
+    return constellation
+
+
+def test_report_vs_many_on_a_crowded_catalog_equals_every_member_searched_against_all(start, no_key_leaks):
+    # Each member against the whole constellation finds every pair it is part of without any
+    # screening but the prefilter; the all-pairs report must find exactly the same pairs.
+    c = crowded_constellation(160)
+    end, threshold = start + TimeSpan.from_days(1), 300.0
+    many = {frozenset((a.primary_id, a.secondary_id)): a.distance
+            for a in c.get_ca_report_vs_many(start, end, threshold).close_approaches}
+    one = {}
+    for key in c.keys():
+        for a in c.get_ca_report_vs_one(c[key], start, end, threshold).close_approaches:
+            if a.primary_id != a.secondary_id:
+                one[frozenset((a.primary_id, a.secondary_id))] = a.distance
+    assert len(many) > 50
+    assert set(many) == set(one)
+    assert all(many[pair] == pytest.approx(one[pair], abs=1e-6) for pair in many)
+
+
 def test_report_vs_many_lists_the_earlier_member_as_primary(start, no_key_leaks):
     c = screening_constellation()
     order = {key: i for i, key in enumerate(c.keys())}

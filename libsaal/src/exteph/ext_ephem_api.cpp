@@ -11,6 +11,7 @@
 #include "common/last_error.hpp"
 #include "exteph/ext_eph_entry.hpp"
 #include "exteph/state_interpolation.hpp"
+#include "exteph/window_cache.hpp"
 
 namespace saal {
 namespace {
@@ -146,7 +147,7 @@ SAAL_API int32_t ExtEphDs50UTC(int64_t key, double ds50Utc, double* ds50Out, dou
     } else {
       const std::size_t m = std::min(saal::exteph::kMaxWindow, n);
       const std::size_t start = saal::exteph::window_start(times, n, ds50Utc);
-      saal::exteph::interpolate_window(times, e.states.data(), start, m, use_velocity, ds50Utc, p, v);
+      saal::exteph::evaluate_window(saal::exteph::cached_window(key, e, start, m, use_velocity), ds50Utc, p, v);
       if (on_node) std::copy(e.states[at_or_before].begin(), e.states[at_or_before].begin() + 3, p);
     }
     *ds50Out = ds50Utc;

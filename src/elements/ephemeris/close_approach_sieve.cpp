@@ -18,35 +18,23 @@ constexpr double kRadiusMargin = 0.98;
 // estimate (km).
 constexpr double kInterpolationMargin = 1.0;
 
-struct Relative {
-  double r[3];
-  double v[3];
-};
-
-Relative relative_at(const SampledState& a, const SampledState& b) {
-  Relative rel;
+// Whether r + v t comes within `reach` km for some t in [-window, window] (seconds), worked out
+// without a division; a NaN anywhere answers yes.
+bool within_reach(const SampledState& a, const SampledState& b, double window, double reach) {
+  double rr = 0.0, rv = 0.0, vv = 0.0;
   for (int k = 0; k < 3; ++k) {
-    rel.r[k] = b.point.position[k] - a.point.position[k];
-    rel.v[k] = b.point.velocity[k] - a.point.velocity[k];
+    const double r = b.point.position[k] - a.point.position[k];
+    const double v = b.point.velocity[k] - a.point.velocity[k];
+    rr += r * r;
+    rv += r * v;
+    vv += v * v;
   }
-  return rel;
-}
-
-// The squared least distance of r + v t over t in [0, reach] (seconds); `direction` -1 runs
-// backwards in time.
-double least_distance_squared(const Relative& rel, double direction, double reach) {
-  double rv = 0.0, vv = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    rv += rel.r[k] * rel.v[k] * direction;
-    vv += rel.v[k] * rel.v[k];
-  }
-  const double t = vv > 0.0 ? std::clamp(-rv / vv, 0.0, reach) : 0.0;
-  double d2 = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    const double d = rel.r[k] + rel.v[k] * direction * t;
-    d2 += d * d;
-  }
-  return d2;
+  const double reach2 = reach * reach;
+  // The straight line's closest point lies inside the window: its squared distance is
+  // rr - rv^2 / vv, compared here multiplied through by vv.
+  if (vv > 0.0 && std::abs(rv) <= window * vv) return !(rr * vv - rv * rv >= reach2 * vv);
+  // Otherwise the window's nearer end is the closest point.
+  return !(rr - 2.0 * std::abs(rv) * window + vv * window * window >= reach2);
 }
 
 }  // namespace
@@ -69,18 +57,17 @@ bool sieve_may_come_within(const SieveTrack& a, const SieveTrack& b, double thre
       a.nodes.back().ds50 != b.nodes.back().ds50)
     return true;
   const double acceleration = a.acceleration_bound + b.acceleration_bound;
-  Relative previous = relative_at(a.nodes[0], b.nodes[0]);
-  for (std::size_t i = 1; i < n; ++i) {
-    const Relative next = relative_at(a.nodes[i], b.nodes[i]);
-    const double half_step = (a.nodes[i].ds50 - a.nodes[i - 1].ds50) * kSecondsPerDay * 0.5;
-    const double reach = threshold + 0.5 * acceleration * half_step * half_step + kInterpolationMargin;
+  // Each sample answers for the time up to half-way to its neighbours: between two samples every
+  // instant is within half a step of one of them. The window is the larger of the two halves.
+  double gap_before = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double gap_after = i + 1 < n ? (a.nodes[i + 1].ds50 - a.nodes[i].ds50) * kSecondsPerDay : 0.0;
+    const double window = 0.5 * std::max(gap_before, gap_after);
+    gap_before = gap_after;
+    const double reach = threshold + 0.5 * acceleration * window * window + kInterpolationMargin;
     // Below zero no distance can come under the threshold (nor can a NaN threshold be beaten).
-    if (reach > 0.0 || reach != reach) {
-      const double reach2 = reach * reach;
-      if (!(least_distance_squared(previous, 1.0, half_step) >= reach2)) return true;
-      if (!(least_distance_squared(next, -1.0, half_step) >= reach2)) return true;
-    }
-    previous = next;
+    if (!(reach > 0.0) && reach == reach) continue;
+    if (within_reach(a.nodes[i], b.nodes[i], window, reach)) return true;
   }
   return false;
 }
