@@ -20,7 +20,8 @@ HERE = Path(__file__).resolve().parent
 TLE_FILE = HERE.parent / "examples" / "data" / "sample_tles.txt"
 JD_OF_DS50_ZERO = 2433281.5
 STATE_MEMBERS = 10_000
-SCREENING_SIZES = (1000, 2000, 4000)
+# VORANTIS_BENCH_FULL_CATALOG=1 adds the 20,000-member run the project aims at (about a minute).
+SCREENING_SIZES = (1000, 2000, 4000) + ((20_000,) if os.environ.get("VORANTIS_BENCH_FULL_CATALOG") == "1" else ())
 
 
 def checksum(line):
@@ -163,6 +164,8 @@ def run():
                      f"{row['prefilter_removed']:.1%} of pairs; load {row['load']:.1f}; peer: the {base['size']}-member run"})
     # The goal is 20,000 members in a minute; the pair count grows as N^2 from the largest run.
     last = screening[-1]
+    if last["size"] >= 20_000:
+        return rows
     projected = last["seconds"] * (20_000 / last["size"]) ** 2
     rows.append({"name": "all-pairs close approaches, 20,000 members (projected)", "ours": f"{projected:.0f} s",
                  "peer": "60 s", "ratio": 60.0 / projected, "aim": ">= 1.0",

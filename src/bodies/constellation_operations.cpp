@@ -1,5 +1,7 @@
 #include "src/bodies/constellation_operations.hpp"
 
+#include <algorithm>
+
 #include "binding/vb/thread_pool.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/elements/ephemeris/apsis_prefilter.hpp"
@@ -21,6 +23,11 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
     if (slots[i]) results.emplace_back(*members[i].first, std::move(*slots[i]));
   return results;
 }
+
+// The tiling of the all-pairs loop: 16 rows share each batch of 64 secondaries' samples (some
+// 0.5 MB for a day of ten-minute samples), which stays in a core's cache while the rows use it.
+constexpr std::size_t kRowsPerBlock = 16;
+constexpr std::size_t kSecondariesPerBatch = 64;
 
 bool prefilter_passes(const Satellite& a, const Satellite& b, double distance_threshold) {
   if (!a.keplerian_state || !b.keplerian_state) return false;
@@ -125,17 +132,28 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   const std::vector<MemberEphemeris> listed =
       constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
   const std::size_t n = listed.size();
-  // One row per primary; rows of early primaries hold more pairs, which the pool's work stealing
-  // evens out across the threads.
+  // One row per primary, filled with its secondaries in ascending order. The pool works on blocks
+  // of rows, and a block meets the secondaries a batch at a time, so each batch's sampled states
+  // are read from memory once for all the rows of the block rather than once per row. Rows of early
+  // primaries hold more pairs; the pool's work stealing evens that out.
   std::vector<std::vector<CloseApproach>> rows(n);
-  vb::pool::parallel_for(n, [&](std::size_t i) {
-    const MemberEphemeris& primary = listed[i];
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const MemberEphemeris& secondary = listed[j];
-      if (!prefilter_passes(*primary.satellite, *secondary.satellite, distance_threshold)) continue;
-      if (!sieve_may_come_within(primary.samples, secondary.samples, distance_threshold)) continue;
-      if (std::optional<CloseApproach> found = search_pair(primary.ephemeris, secondary.ephemeris, distance_threshold))
-        rows[i].push_back(std::move(*found));
+  const std::size_t blocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
+  vb::pool::parallel_for(blocks, [&](std::size_t block) {
+    const std::size_t first_row = block * kRowsPerBlock;
+    const std::size_t last_row = std::min(n, first_row + kRowsPerBlock);
+    for (std::size_t batch = first_row + 1; batch < n; batch += kSecondariesPerBatch) {
+      const std::size_t batch_end = std::min(n, batch + kSecondariesPerBatch);
+      for (std::size_t i = first_row; i < last_row; ++i) {
+        const MemberEphemeris& primary = listed[i];
+        for (std::size_t j = std::max(batch, i + 1); j < batch_end; ++j) {
+          const MemberEphemeris& secondary = listed[j];
+          if (!prefilter_passes(*primary.satellite, *secondary.satellite, distance_threshold)) continue;
+          if (!sieve_may_come_within(primary.samples, secondary.samples, distance_threshold)) continue;
+          if (std::optional<CloseApproach> found =
+                  search_pair(primary.ephemeris, secondary.ephemeris, distance_threshold))
+            rows[i].push_back(std::move(*found));
+        }
+      }
     }
   });
   for (std::vector<CloseApproach>& row : rows)
