@@ -20,7 +20,7 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
   KeyedResults<V> results;
   results.reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i)
-    if (slots[i]) results.emplace_back(*members[i].first, std::move(*slots[i]));
+    if (slots[i]) results.emplace_back(members[i].first, std::move(*slots[i]));
   return results;
 }
 

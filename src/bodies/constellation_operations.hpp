@@ -21,9 +21,10 @@
 
 namespace vorantis {
 
-// Results labelled with the key of the member they belong to, in member order.
+// Results labelled with the key of the member they belong to, in member order. The keys are the
+// constellation's own, read in place: the results live no longer than the call that borrows it.
 template <class V>
-using KeyedResults = std::vector<std::pair<std::string, V>>;
+using KeyedResults = std::vector<std::pair<const std::string*, V>>;
 
 // A member's ephemeris with the member it was sampled from, so whatever a search needs of the
 // satellite is read from the member itself rather than looked up again by id.
