@@ -70,10 +70,8 @@ Constellation constellation_from_tle_catalog(const TLECatalog& catalog) {
   Constellation constellation;
   constellation.name = catalog.name;
   constellation.satellites.reserve(catalog.tles.size());
-  for (const auto& entry : catalog.tles) {
-    std::optional<TLE> tle = tle_catalog_get_clone(catalog, entry.first);
-    constellation.satellites.emplace(entry.first, satellite_from_tle(std::move(*tle)));
-  }
+  // Each member registers a copy of its set, so the catalog keeps its own.
+  for (const auto& [id, tle] : catalog.tles) constellation.satellites.emplace(id, satellite_from_tle(tle.clone()));
   return constellation;
 }
 
