@@ -11,7 +11,7 @@ from vorantis._vorantis.catalogs import TLECatalog
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.time import TimeSpan
 
-from conftest import is_internal_abort, run_python, trimmed_sample_sets, utc
+from conftest import is_internal_abort, run_python, trimmed_sample_sets, utc, with_checksum
 from test_close_approach import lines_with
 
 SETS = {name: (line_1, line_2) for name, line_1, line_2 in trimmed_sample_sets()}
@@ -218,12 +218,18 @@ def test_report_vs_many_finds_every_pair_the_pairwise_search_finds_and_no_other(
     assert {frozenset(pair) for pair in PLANTED_PAIRS} <= set(pairwise)
 
 
+# A Molniya orbit (e = 0.74): its ten-minute ephemeris strays kilometres from SGP4 near perigee.
+MOLNIYA = (SETS["ISS (ZARYA)"][0],
+           with_checksum("2 25544  63.4000 100.0000 7400000 270.0000   0.0000  2.00563000 0000"))
+
+
 def crowded_constellation(count, seed=3):
-    """`count` copies of the sample sets at random nodes and mean anomalies, each under its own id:
-    enough crossing orbits for the all-pairs screening to meet many near pairs and many far ones."""
+    """`count` copies of the sample sets and a Molniya set at random nodes and mean anomalies, each
+    under its own id: enough crossing orbits for the all-pairs screening to meet many near pairs and
+    many far ones."""
     import random
     rng = random.Random(seed)
-    constellation, base = Constellation(), list(SETS.values())
+    constellation, base = Constellation(), list(SETS.values()) + [MOLNIYA]
     for k in range(count):
         line_1, line_2 = base[k % len(base)]
         number = f"{20000 + k:05d}"

@@ -1,6 +1,8 @@
 #include "src/bodies/constellation_operations.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "binding/vb/thread_pool.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
@@ -29,6 +31,26 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
 constexpr std::size_t kRowsPerBlock = 16;
 constexpr std::size_t kSecondariesPerBatch = 64;
 
+// The largest distance between the ephemeris' interpolated position and SGP4's own half-way
+// between neighbouring samples; NaN when either cannot be had there.
+double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
+                           const std::vector<SampledState>& nodes) {
+  double worst = 0.0;
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const double t = nodes[i - 1].ds50 + 0.5 * (nodes[i].ds50 - nodes[i - 1].ds50);
+    const std::optional<CartesianState> own = satellite_state_at(satellite, Epoch{t, TimeSystem::UTC});
+    const vb::Result<EphemerisPoint> read = ext_eph_state_at(ephemeris.key, t);
+    if (!own || !read.ok()) return std::numeric_limits<double>::quiet_NaN();
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double d = read.value().position[k] - as_array(own->position)[k];
+      d2 += d * d;
+    }
+    worst = std::max(worst, std::sqrt(d2));
+  }
+  return worst;
+}
+
 bool prefilter_passes(const Satellite& a, const Satellite& b, double distance_threshold) {
   if (!a.keplerian_state || !b.keplerian_state) return false;
   return apsis_prefilter(*a.keplerian_state, *b.keplerian_state, distance_threshold) == ApsisPrefilter::Pass;
@@ -53,7 +75,10 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
         satellite_sample_ephemeris(satellite, start, end, sampling, keep_samples ? &nodes : nullptr);
     if (!ephemeris) return std::nullopt;
     SieveTrack samples;
-    if (keep_samples) samples = sieve_track(std::move(nodes), satellite_periapsis(satellite));
+    if (keep_samples) {
+      const double error = interpolation_error(satellite, *ephemeris, nodes);
+      samples = sieve_track(std::move(nodes), satellite_periapsis(satellite), error);
+    }
     return MemberEphemeris{std::move(*ephemeris), &satellite, std::move(samples)};
   });
 }

@@ -59,6 +59,18 @@ TEST(CloseApproachSieve, WidensTheReachByWhatAccelerationCanBend) {
   EXPECT_FALSE(sieve_may_come_within(a, bent, 50.0));
 }
 
+TEST(CloseApproachSieve, AllowsForTheTracksInterpolationErrors) {
+  // 20 km apart at closest: out of reach for 10 km, unless the interpolation the search reads may
+  // stray 5 km on each track (counted twice: 1 + 2 x 10 km of margin).
+  Crossing pass;
+  pass.b = straight_line({-3000.0, 20.0, 0.0}, {10.0, 0.0, 0.0}, 2);
+  EXPECT_FALSE(sieve_may_come_within(pass.a, pass.b, 10.0));
+  pass.a.interpolation_error = pass.b.interpolation_error = 5.0;
+  EXPECT_TRUE(sieve_may_come_within(pass.a, pass.b, 10.0));
+  pass.a.interpolation_error = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(sieve_may_come_within(pass.a, pass.b, 1e-3));
+}
+
 TEST(CloseApproachSieve, ErrsTowardsSearching) {
   Crossing pass;
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,10 +90,10 @@ TEST(CloseApproachSieve, BoundsAccelerationFromTheLowestRadius) {
   nodes[0].point.position = {7000.0, 0.0, 0.0};
   nodes[1].point.position = {0.0, 7100.0, 0.0};
   const double central = 398600.8 / (7000.0 * 7000.0);
-  EXPECT_GT(vorantis::sieve_track(nodes, std::nullopt).acceleration_bound, central);
+  EXPECT_GT(vorantis::sieve_track(nodes, std::nullopt, 0.0).acceleration_bound, central);
   // A perigee below the samples lowers the floor further.
-  EXPECT_GT(vorantis::sieve_track(nodes, 6500.0).acceleration_bound, 398600.8 / (6500.0 * 6500.0));
-  EXPECT_TRUE(std::isinf(vorantis::sieve_track(nodes, 0.0).acceleration_bound));
+  EXPECT_GT(vorantis::sieve_track(nodes, 6500.0, 0.0).acceleration_bound, 398600.8 / (6500.0 * 6500.0));
+  EXPECT_TRUE(std::isinf(vorantis::sieve_track(nodes, 0.0, 0.0).acceleration_bound));
 }
 
 }  // namespace

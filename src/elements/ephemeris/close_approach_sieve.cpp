@@ -14,9 +14,11 @@ namespace {
 constexpr double kMuBound = 398600.8 * 1.01;
 // The lowest radius reached is taken 2% below what samples and mean elements show.
 constexpr double kRadiusMargin = 0.98;
-// What the interpolated states the search reads between samples may add to the straight-line
-// estimate (km).
+// Allowance (km) for the interpolated states the search reads between samples, on top of the
+// tracks' own measured interpolation errors, which count twice: they are measured at the middle of
+// each step, near but not always at their largest.
 constexpr double kInterpolationMargin = 1.0;
+constexpr double kInterpolationErrorFactor = 2.0;
 
 // Whether r + v t comes within `reach` km for some t in [-window, window] (seconds), worked out
 // without a division; a NaN anywhere answers yes.
@@ -39,7 +41,8 @@ bool within_reach(const SampledState& a, const SampledState& b, double window, d
 
 }  // namespace
 
-SieveTrack sieve_track(std::vector<SampledState> nodes, std::optional<double> perigee_radius) {
+SieveTrack sieve_track(std::vector<SampledState> nodes, std::optional<double> perigee_radius,
+                       double interpolation_error) {
   double lowest = perigee_radius.value_or(std::numeric_limits<double>::infinity());
   for (const SampledState& node : nodes) {
     const auto& p = node.point.position;
@@ -48,7 +51,7 @@ SieveTrack sieve_track(std::vector<SampledState> nodes, std::optional<double> pe
   const double floor = lowest * kRadiusMargin;
   // A NaN or a non-positive floor makes the bound infinite, so nothing is sieved out.
   const double bound = floor > 0.0 ? kMuBound / (floor * floor) : std::numeric_limits<double>::infinity();
-  return SieveTrack{std::move(nodes), bound};
+  return SieveTrack{std::move(nodes), bound, interpolation_error};
 }
 
 bool sieve_may_come_within(const SieveTrack& a, const SieveTrack& b, double threshold) {
@@ -57,6 +60,8 @@ bool sieve_may_come_within(const SieveTrack& a, const SieveTrack& b, double thre
       a.nodes.back().ds50 != b.nodes.back().ds50)
     return true;
   const double acceleration = a.acceleration_bound + b.acceleration_bound;
+  const double margin =
+      kInterpolationMargin + kInterpolationErrorFactor * (a.interpolation_error + b.interpolation_error);
   // Each sample answers for the time up to half-way to its neighbours: between two samples every
   // instant is within half a step of one of them. The window is the larger of the two halves.
   double gap_before = 0.0;
@@ -64,7 +69,7 @@ bool sieve_may_come_within(const SieveTrack& a, const SieveTrack& b, double thre
     const double gap_after = i + 1 < n ? (a.nodes[i + 1].ds50 - a.nodes[i].ds50) * kSecondsPerDay : 0.0;
     const double window = 0.5 * std::max(gap_before, gap_after);
     gap_before = gap_after;
-    const double reach = threshold + 0.5 * acceleration * window * window + kInterpolationMargin;
+    const double reach = threshold + 0.5 * acceleration * window * window + margin;
     // Below zero no distance can come under the threshold (nor can a NaN threshold be beaten).
     if (!(reach > 0.0) && reach == reach) continue;
     if (within_reach(a.nodes[i], b.nodes[i], window, reach)) return true;
