@@ -2,6 +2,7 @@
 #pragma once
 
 #include "binding/vb/instance.hpp"
+#include "src/bodies/constellation.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/sites/earth.hpp"
 #include "src/sites/observatory.hpp"
@@ -11,3 +12,4 @@ VB_BIND_CLASS(vorantis::Satellite)
 VB_BIND_CLASS(vorantis::Earth)
 VB_BIND_CLASS(vorantis::Sensor)
 VB_BIND_CLASS(vorantis::Observatory)
+VB_BIND_CLASS(vorantis::Constellation)

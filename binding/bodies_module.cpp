@@ -8,7 +8,7 @@ namespace vorantis::binding {
 void register_bodies_module(PyObject* parent) {
   vb::ModuleBuilder module("bodies");
   module.add_class<Satellite>();
-  // Constellation goes here.
+  module.add_class<Constellation>();
   module.add_class<Earth>().add_class<Sensor>().add_class<Observatory>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.bodies'] = bodies");
 }

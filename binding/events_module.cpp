@@ -10,7 +10,7 @@ void register_events_module(PyObject* parent) {
   vb::ModuleBuilder module("events");
   module.add_class<CloseApproach>().add_class<CloseApproachReport>();
   module.add_class<HorizonAccess>().add_class<HorizonAccessReport>();
-  // FieldOfViewReport goes here.
+  module.add_class<FieldOfViewReport>();
   module.alias_and_attach(parent, "import sys; sys.modules['vorantis._vorantis.events'] = events");
 }
 

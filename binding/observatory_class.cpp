@@ -2,9 +2,11 @@
 #include "binding/bodies_classes.hpp"
 #include "binding/elements_classes.hpp"
 #include "binding/enums_classes.hpp"
+#include "binding/events_classes.hpp"
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/bind.hpp"
+#include "src/sites/observatory_field_of_view.hpp"
 
 namespace vorantis::binding {
 namespace {
@@ -41,6 +43,9 @@ vb::ClassDef& vb::class_def<vorantis::Observatory>() {
           .method<&get_state_at_epoch>("get_state_at_epoch", {{"epoch"}})
           .method<&get_topocentric_to_satellite>("get_topocentric_to_satellite",
                                                  {{"epoch"}, {"sat"}, {"reference_frame"}})
+          .method<&observatory_field_of_view_report>(
+              "get_field_of_view_report",
+              {{"epoch"}, {"sensor_direction"}, {"angular_threshold"}, {"sats"}, {"reference_frame"}})
           .static_method<&from_cartesian_state>("from_cartesian_state", {{"state"}})
           .done();
   return def;

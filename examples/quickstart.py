@@ -1,13 +1,16 @@
 """Quickstart: read public element sets, propagate each satellite over a day with SGP4, report
 where each one is at a few epochs (TEME state and geodetic position), follow one satellite
-relative to another, look at three of them from a ground site, and fit an orbit to observations
-made from that site."""
+relative to another, look at three of them from a ground site, read the same file as a TLE catalog
+into a constellation and screen it (close approaches among its members over a day, and the members
+inside a sensor's field of view at the site), and fit an orbit to observations made from that site."""
+import math
 from pathlib import Path
 
 from vorantis._vorantis import astro_func_interface as afi
-from vorantis._vorantis.bodies import Observatory, Satellite, Sensor
+from vorantis._vorantis.bodies import Constellation, Observatory, Satellite, Sensor
+from vorantis._vorantis.catalogs import TLECatalog
 from vorantis._vorantis.elements import (TLE, CartesianState, CartesianVector, HorizonState, KeplerianElements,
-                                         KeplerianState)
+                                         KeplerianState, TopocentricElements)
 from vorantis._vorantis.enums import KeplerianType, ReferenceFrame
 from vorantis._vorantis.estimation import BatchLeastSquares, Observation
 from vorantis._vorantis.time import Epoch, TimeSpan
@@ -116,6 +119,7 @@ def main():
                   f"range {look.range:9.3f} km  RA/Dec J2000 {sky.right_ascension:7.3f} {sky.declination:7.3f}"
                   f"  {where}")
 
+    screen_constellation(site, start)
     fit_from_site(satellites["NOAA 19"], site, start)
 
 
@@ -154,6 +158,33 @@ def fit_from_site(truth, site, start):
         off = estimate.get_state_at_epoch(epoch).position.distance(truth.get_state_at_epoch(epoch).position)
         before = a_priori.get_state_at_epoch(epoch).position.distance(truth.get_state_at_epoch(epoch).position)
         print(f"  {epoch.to_iso()}  estimate {off * 1000:8.3f} m from the truth (a-priori {before:7.3f} km)")
+
+
+def screen_constellation(site, start):
+    catalog = TLECatalog.from_tle_file(str(TLE_FILE))
+    constellation = Constellation.from_tle_catalog(catalog)
+    names = {key: constellation[key].name for key in constellation.keys()}
+    end, threshold = start + TimeSpan.from_days(1), 100.0
+    report = constellation.get_ca_report_vs_many(start, end, threshold)
+    print(f"\nClose approaches under {threshold:g} km among the {constellation.count} members of the "
+          f"catalog, {start.to_iso()} to {end.to_iso()}:")
+    if not report.close_approaches:
+        print("  none")
+    for approach in sorted(report.close_approaches, key=lambda a: a.distance):
+        print(f"  {names[approach.primary_id]} and {names[approach.secondary_id]}: {approach.distance:8.3f} km"
+              f" at {approach.epoch.to_iso()}")
+
+    # A sensor pointed along the site's geocentric radius (near enough its zenith), 60-degree half angle.
+    up = site.get_state_at_epoch(start).position
+    zenith = TopocentricElements(math.degrees(math.atan2(up.y, up.x)), math.degrees(math.asin(up.z / up.magnitude)))
+    half_angle = 60.0
+    fov = site.get_field_of_view_report(start, zenith, half_angle, constellation, ReferenceFrame.J2000)
+    print(f"\nIn a {half_angle:g}-degree field of view around the zenith of {site.name} at {start.to_iso()} "
+          f"({len(fov.candidates)} of {constellation.count}):")
+    for candidate in sorted(fov.candidates, key=lambda c: names[c.satellite_id]):
+        d = candidate.direction
+        print(f"  {names[candidate.satellite_id]:<28} RA/Dec J2000 {d.right_ascension:8.3f} {d.declination:8.3f}"
+              f"  range {d.range:10.3f} km")
 
 
 if __name__ == "__main__":

@@ -33,7 +33,8 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
 }
 
 std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, const Epoch& start, const Epoch& end,
-                                                    const EphemerisSampling& sampling) {
+                                                    const EphemerisSampling& sampling,
+                                                    std::vector<SampledState>* nodes) {
   if (!satellite.propagator) return std::nullopt;
   const InertialPropagator& propagator = *satellite.propagator;
   // SGP4 reads every day count as UTC, so that is the instant each state belongs to, whatever
@@ -42,12 +43,14 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   if (!first) return std::nullopt;
   first->epoch.time_system = TimeSystem::UTC;
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
+  if (nodes) nodes->push_back({first->epoch.days_since_1950, {as_array(first->position), as_array(first->velocity)}});
   if (sampling.start_only) return ephemeris;
 
   SampledStates points(propagator, [&](double t, const CartesianState& state) {
-    vb::Result<void> added =
-        ext_eph_add_point(ephemeris.key, t, EphemerisPoint{as_array(state.position), as_array(state.velocity)});
+    const EphemerisPoint point{as_array(state.position), as_array(state.velocity)};
+    vb::Result<void> added = ext_eph_add_point(ephemeris.key, t, point);
     if (!added.ok()) vb::abort(added.error().message);
+    if (nodes) nodes->push_back({t, point});
   });
   const auto add_sample = [&](double t) { return points.add(t); };
   if (!for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample) ||

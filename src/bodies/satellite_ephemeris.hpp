@@ -2,10 +2,12 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "binding/vb/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/elements/ephemeris/sampled_state.hpp"
 
 namespace vorantis {
 
@@ -28,8 +30,10 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
 vb::Result<std::optional<Ephemeris>> satellite_get_ephemeris(const Satellite& satellite, const Epoch& start,
                                                              const Epoch& end, double step_days);
 
-// The sampling itself, for callers that have checked it once for several satellites.
+// The sampling itself, for callers that have checked it once for several satellites. When `nodes`
+// is given, it receives every state stored, at its UTC day count, in the order stored.
 std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, const Epoch& start, const Epoch& end,
-                                                    const EphemerisSampling& sampling);
+                                                    const EphemerisSampling& sampling,
+                                                    std::vector<SampledState>* nodes = nullptr);
 
 }  // namespace vorantis

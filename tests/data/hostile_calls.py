@@ -65,6 +65,16 @@ def estimator():
 estimation_makers = [observation, estimator, lambda: [observation() for _ in range(rng.randint(0, 4))]]
 makers += estimation_makers
 objects += estimation_makers[:2]
+# Constellations and what a site sees of them.
+from vorantis._vorantis.bodies import Constellation
+def constellation():
+    c = Constellation()
+    for key in rng.sample(["a", "b", ""], rng.randint(0, 2)):
+        c.add(key, sat())
+    return c
+constellation_makers = [constellation, frame]
+makers += constellation_makers
+objects += [constellation]
 
 for _ in range(rounds):
     obj = rng.choice(objects)()

@@ -11,6 +11,7 @@
 #include "common/last_error.hpp"
 #include "exteph/ext_eph_entry.hpp"
 #include "exteph/state_interpolation.hpp"
+#include "exteph/window_cache.hpp"
 
 namespace saal {
 namespace {
@@ -145,7 +146,7 @@ SAAL_API int32_t ExtEphDs50UTC(int64_t key, double ds50Utc, double* ds50Out, dou
       std::copy(s.begin() + 3, s.end(), v);
     } else {
       const saal::exteph::Window w = saal::exteph::window_for_interval(n, std::min(at_or_before, n - 2), use_velocity);
-      saal::exteph::interpolate_window(times, e.states.data(), w.first, w.size, use_velocity, ds50Utc, p, v);
+      saal::exteph::evaluate_window(saal::exteph::cached_window(key, e, w.first, w.size, use_velocity), ds50Utc, p, v);
       if (on_node) std::copy(e.states[at_or_before].begin(), e.states[at_or_before].begin() + 3, p);
     }
     *ds50Out = ds50Utc;

@@ -58,16 +58,19 @@ Window window_for_interval(std::size_t n, std::size_t k, bool use_velocity) noex
   return {static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(start, 0, static_cast<std::ptrdiff_t>(n - m))), m};
 }
 
-void interpolate_window(const double* times, const std::array<double, 6>* states, std::size_t first,
-                        std::size_t m, bool use_velocity, double t, double pos[3], double vel[3]) noexcept {
+void window_polynomial(const double* times, const std::array<double, 6>* states, std::size_t first, std::size_t m,
+                       bool use_velocity, WindowPolynomial& out) noexcept {
   // Seconds from the window's middle. Differences of nearby day counts are exact, so the nodes
   // carry no more rounding than the stored times themselves.
   const double t0 = times[first];
   const double half_span = (times[first + m - 1] - t0) * kSecondsPerDay * 0.5;
-  const double x = (t - t0) * kSecondsPerDay - half_span;
+  out.t0 = t0;
+  out.half_span = half_span;
 
   const std::size_t n = use_velocity ? 2 * m : m;
-  std::array<double, 2 * kMaxWindow> z{};
+  out.n = n;
+  std::array<double, 2 * kMaxWindow>& z = out.z;
+  z.fill(0.0);
   for (std::size_t j = 0; j < m; ++j) {
     const double node = (times[first + j] - t0) * kSecondsPerDay - half_span;
     if (use_velocity) {
@@ -79,7 +82,8 @@ void interpolate_window(const double* times, const std::array<double, 6>* states
   }
 
   for (int axis = 0; axis < 3; ++axis) {
-    std::array<double, 2 * kMaxWindow> c{};
+    std::array<double, 2 * kMaxWindow>& c = out.c[axis];
+    c.fill(0.0);
     std::array<double, kMaxWindow> slope_at_node{};
     for (std::size_t j = 0; j < m; ++j) {
       const std::array<double, 6>& s = states[first + j];
@@ -92,8 +96,20 @@ void interpolate_window(const double* times, const std::array<double, 6>* states
       }
     }
     divided_differences(z.data(), n, use_velocity ? slope_at_node.data() : nullptr, c.data());
-    evaluate_newton(z.data(), c.data(), n, x, pos[axis], vel[axis]);
   }
+}
+
+void evaluate_window(const WindowPolynomial& poly, double t, double pos[3], double vel[3]) noexcept {
+  const double x = (t - poly.t0) * kSecondsPerDay - poly.half_span;
+  for (int axis = 0; axis < 3; ++axis)
+    evaluate_newton(poly.z.data(), poly.c[axis].data(), poly.n, x, pos[axis], vel[axis]);
+}
+
+void interpolate_window(const double* times, const std::array<double, 6>* states, std::size_t first,
+                        std::size_t m, bool use_velocity, double t, double pos[3], double vel[3]) noexcept {
+  WindowPolynomial poly;
+  window_polynomial(times, states, first, m, use_velocity, poly);
+  evaluate_window(poly, t, pos, vel);
 }
 
 }  // namespace saal::exteph

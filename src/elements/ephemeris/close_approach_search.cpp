@@ -112,8 +112,11 @@ vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephe
   std::optional<Geometry> previous = geometry_at(a, b, start);
   if (!previous) return Found();
   closest.consider(*previous);
-  for (double t = start;;) {
-    double next_t = t + kCloseApproachStep;
+  // Scan times are formed from the start as the sample times of a ten-minute ephemeris are, so
+  // over such ephemerides the scan reads stored states rather than interpolating between them.
+  double t = start;
+  for (double k = 1.0;; k += 1.0) {
+    double next_t = start + k * kCloseApproachStep;
     if (!(std::abs(next_t - end) < kSlack || end > next_t)) {
       // The last, shorter step reaches the end itself.
       if (!(end - t > kSlack)) break;

@@ -1,0 +1,78 @@
+#include "src/bodies/constellation.hpp"
+
+namespace vorantis {
+
+Constellation Constellation::clone() const {
+  Constellation copy;
+  copy.name = name;
+  copy.satellites.reserve(satellites.size());
+  for (const auto& [key, satellite] : satellites) copy.satellites.emplace(key, satellite.clone());
+  return copy;
+}
+
+void Constellation::release() { satellite_map_clear(*this); }
+
+ConstMemberList constellation_members(const Constellation& constellation) {
+  ConstMemberList members;
+  members.reserve(constellation.satellites.size());
+  for (const auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
+  return members;
+}
+
+std::vector<std::string> constellation_keys(const Constellation& constellation) {
+  std::vector<std::string> keys;
+  keys.reserve(constellation.satellites.size());
+  for (const auto& entry : constellation.satellites) keys.push_back(entry.first);
+  return keys;
+}
+
+void constellation_add(Constellation& constellation, const std::string& key, Satellite satellite) {
+  auto found = constellation.satellites.find(key);
+  if (found == constellation.satellites.end()) {
+    constellation.satellites.emplace(key, std::move(satellite));
+    return;
+  }
+  // The replaced member leaves the map before its release can abort, and the new one is stored
+  // first, so an abort leaves no half-released member behind.
+  Satellite replaced = std::move(found->second);
+  found->second = std::move(satellite);
+  replaced.release();
+}
+
+std::optional<Satellite> constellation_get_satellite(const Constellation& constellation, const std::string& key) {
+  const auto found = constellation.satellites.find(key);
+  if (found == constellation.satellites.end()) return std::nullopt;
+  return found->second.clone();
+}
+
+vb::Result<Satellite> constellation_item(const Constellation& constellation, const std::string& key) {
+  std::optional<Satellite> satellite = constellation_get_satellite(constellation, key);
+  if (!satellite) return vb::key_error("Invalid key: " + key);
+  return std::move(*satellite);
+}
+
+void satellite_map_remove(Constellation& constellation, const std::string& key) {
+  auto found = constellation.satellites.find(key);
+  if (found == constellation.satellites.end()) return;
+  Satellite removed = std::move(found->second);
+  constellation.satellites.erase(found);
+  removed.release();
+}
+
+void satellite_map_clear(Constellation& constellation) {
+  std::unordered_map<std::string, Satellite> members = std::move(constellation.satellites);
+  constellation.satellites.clear();
+  // The map's destructor drops whatever is left quietly if one release aborts.
+  for (auto& [key, satellite] : members) satellite.release();
+}
+
+Constellation constellation_from_tle_catalog(const TLECatalog& catalog) {
+  Constellation constellation;
+  constellation.name = catalog.name;
+  constellation.satellites.reserve(catalog.tles.size());
+  // Each member registers a copy of its set, so the catalog keeps its own.
+  for (const auto& [id, tle] : catalog.tles) constellation.satellites.emplace(id, satellite_from_tle(tle.clone()));
+  return constellation;
+}
+
+}  // namespace vorantis

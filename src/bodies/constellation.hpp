@@ -1,0 +1,57 @@
+// A named collection of satellites keyed by text. The constellation owns its members and so their
+// libsaal registrations: replacing, removing or clearing a member, and releasing the constellation,
+// hand their keys back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "binding/vb/outcome.hpp"
+#include "src/bodies/satellite.hpp"
+#include "src/catalogs/tle_catalog.hpp"
+
+namespace vorantis {
+
+struct Constellation {
+  std::optional<std::string> name;
+  // The key is the caller's; it is not checked against the member's own id.
+  std::unordered_map<std::string, Satellite> satellites;
+
+  Constellation() = default;
+  Constellation(const Constellation&) = delete;
+  Constellation& operator=(const Constellation&) = delete;
+  Constellation(Constellation&&) noexcept = default;
+  Constellation& operator=(Constellation&&) noexcept = default;
+
+  // The name and every member registered anew.
+  Constellation clone() const;
+  // Every member's keys handed back; the first SGP4 removal libsaal refuses aborts after the
+  // remaining members have been dropped quietly.
+  void release();
+};
+
+// One (key, member) view per entry, in map order: the list every operation over members hands
+// to the pool, so the order of its results follows the map.
+using ConstMemberList = std::vector<std::pair<const std::string*, const Satellite*>>;
+ConstMemberList constellation_members(const Constellation& constellation);
+
+std::vector<std::string> constellation_keys(const Constellation& constellation);
+// The member stored under the key is dropped first; the new one is stored as given.
+void constellation_add(Constellation& constellation, const std::string& key, Satellite satellite);
+// A copy registered anew, or absent when the key is not stored.
+std::optional<Satellite> constellation_get_satellite(const Constellation& constellation, const std::string& key);
+// As constellation_get_satellite, but an absent key is a KeyError "Invalid key: <key>".
+vb::Result<Satellite> constellation_item(const Constellation& constellation, const std::string& key);
+// An absent key is not an error.
+void satellite_map_remove(Constellation& constellation, const std::string& key);
+// The name stays.
+void satellite_map_clear(Constellation& constellation);
+
+// One member per set, made from a copy of the set and stored under the set's id, which is also the
+// member's own id; the name is the catalog's.
+Constellation constellation_from_tle_catalog(const TLECatalog& catalog);
+
+}  // namespace vorantis

@@ -1,0 +1,189 @@
+#include "src/bodies/constellation_operations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "binding/vb/thread_pool.hpp"
+#include "src/bodies/satellite_plot_data.hpp"
+#include "src/elements/ephemeris/apsis_prefilter.hpp"
+#include "src/elements/ephemeris/close_approach_search.hpp"
+#include "src/elements/sampling_guard.hpp"
+
+namespace vorantis {
+namespace {
+
+// Runs produce(key, member) for every member on the pool and labels each result with its key.
+template <class V, class F>
+KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produce) {
+  const ConstMemberList members = constellation_members(constellation);
+  std::vector<std::optional<V>> slots(members.size());
+  vb::pool::parallel_for(members.size(), [&](std::size_t i) { slots[i] = produce(*members[i].second); });
+  KeyedResults<V> results;
+  results.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (slots[i]) results.emplace_back(members[i].first, std::move(*slots[i]));
+  return results;
+}
+
+// The tiling of the all-pairs loop: 16 rows share each batch of 64 secondaries' samples (some
+// 0.5 MB for a day of ten-minute samples), which stays in a core's cache while the rows use it.
+constexpr std::size_t kRowsPerBlock = 16;
+constexpr std::size_t kSecondariesPerBatch = 64;
+
+// The largest distance between the ephemeris' interpolated position and SGP4's own half-way
+// between neighbouring samples; NaN when either cannot be had there.
+double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
+                           const std::vector<SampledState>& nodes) {
+  double worst = 0.0;
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const double t = nodes[i - 1].ds50 + 0.5 * (nodes[i].ds50 - nodes[i - 1].ds50);
+    const std::optional<CartesianState> own = satellite_state_at(satellite, Epoch{t, TimeSystem::UTC});
+    const vb::Result<EphemerisPoint> read = ext_eph_state_at(ephemeris.key, t);
+    if (!own || !read.ok()) return std::numeric_limits<double>::quiet_NaN();
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double d = read.value().position[k] - as_array(own->position)[k];
+      d2 += d * d;
+    }
+    worst = std::max(worst, std::sqrt(d2));
+  }
+  return worst;
+}
+
+bool prefilter_passes(const Satellite& a, const Satellite& b, double distance_threshold) {
+  if (!a.keplerian_state || !b.keplerian_state) return false;
+  return apsis_prefilter(*a.keplerian_state, *b.keplerian_state, distance_threshold) == ApsisPrefilter::Pass;
+}
+
+// The sampling has been checked for the span, which bounds the search's own step count.
+std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b, double distance_threshold) {
+  return vb::unwrap(ephemeris_get_close_approach(a, b, distance_threshold));
+}
+
+}  // namespace
+
+std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
+                                                              const Epoch& start, const Epoch& end,
+                                                              const EphemerisSampling& sampling,
+                                                              bool keep_samples) {
+  const ConstMemberList members = constellation_members(constellation);
+  return vb::pool::ordered_collect<MemberEphemeris>(members.size(), [&](std::size_t i) -> std::optional<MemberEphemeris> {
+    const Satellite& satellite = *members[i].second;
+    std::vector<SampledState> nodes;
+    std::optional<Ephemeris> ephemeris =
+        satellite_sample_ephemeris(satellite, start, end, sampling, keep_samples ? &nodes : nullptr);
+    if (!ephemeris) return std::nullopt;
+    SieveTrack samples;
+    if (keep_samples) {
+      const double error = interpolation_error(satellite, *ephemeris, nodes);
+      samples = sieve_track(std::move(nodes), satellite_periapsis(satellite), error);
+    }
+    return MemberEphemeris{std::move(*ephemeris), &satellite, std::move(samples)};
+  });
+}
+
+KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
+                                                                    const Epoch& epoch) {
+  return keyed_over_members<std::optional<CartesianState>>(
+      constellation, [&](const Satellite& satellite) { return std::optional(satellite_state_at(satellite, epoch)); });
+}
+
+vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(const Constellation& constellation,
+                                                                             const Epoch& start, const Epoch& end,
+                                                                             double step_days) {
+  vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, step_days);
+  if (!sampling.ok()) return std::move(sampling).error();
+  return keyed_over_members<std::optional<Ephemeris>>(constellation, [&](const Satellite& satellite) {
+    return std::optional(satellite_sample_ephemeris(satellite, start, end, sampling.value()));
+  });
+}
+
+vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellation& constellation,
+                                                                const Epoch& start, const Epoch& end,
+                                                                double step_days) {
+  vb::Result<std::size_t> count = sampling_point_count(start.days_since_1950, end.days_since_1950, step_days);
+  if (!count.ok()) return std::move(count).error();
+  return keyed_over_members<OrbitPlotData>(constellation, [&](const Satellite& satellite) {
+    return satellite_get_plot_data(satellite, start, end, step_days);
+  });
+}
+
+Constellation constellation_step_to_epoch(Constellation& constellation, double ds50) {
+  std::vector<std::pair<const std::string*, Satellite*>> members;
+  members.reserve(constellation.satellites.size());
+  for (auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
+  // Each worker changes only the member it was handed.
+  std::vector<std::optional<Satellite>> stepped(members.size());
+  vb::pool::parallel_for(members.size(), [&](std::size_t i) {
+    Satellite& satellite = *members[i].second;
+    if (satellite_step_to_epoch(satellite, ds50).ok()) stepped[i] = satellite.clone();
+  });
+  Constellation result;
+  result.name = constellation.name;
+  result.satellites.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (stepped[i]) result.satellites.emplace(*members[i].first, std::move(*stepped[i]));
+  return result;
+}
+
+vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const Constellation& constellation,
+                                                                           const Satellite& satellite,
+                                                                           const Epoch& start, const Epoch& end,
+                                                                           double distance_threshold) {
+  vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
+  if (!sampling.ok()) return std::move(sampling).error();
+  CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
+  const std::optional<Ephemeris> primary = satellite_sample_ephemeris(satellite, start, end, sampling.value());
+  if (!primary) return report;
+  const ConstMemberList members = constellation_members(constellation);
+  report.close_approaches =
+      vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
+        const Satellite& member = *members[i].second;
+        if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
+        const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
+        if (!secondary) return std::nullopt;
+        return search_pair(*primary, *secondary, distance_threshold);
+      });
+  return report;
+}
+
+vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
+                                                                            const Epoch& start, const Epoch& end,
+                                                                            double distance_threshold) {
+  vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
+  if (!sampling.ok()) return std::move(sampling).error();
+  CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
+  const std::vector<MemberEphemeris> listed =
+      constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
+  const std::size_t n = listed.size();
+  // One row per primary, filled with its secondaries in ascending order. The pool works on blocks
+  // of rows, and a block meets the secondaries a batch at a time, so each batch's sampled states
+  // are read from memory once for all the rows of the block rather than once per row. Rows of early
+  // primaries hold more pairs; the pool's work stealing evens that out.
+  std::vector<std::vector<CloseApproach>> rows(n);
+  const std::size_t blocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
+  vb::pool::parallel_for(blocks, [&](std::size_t block) {
+    const std::size_t first_row = block * kRowsPerBlock;
+    const std::size_t last_row = std::min(n, first_row + kRowsPerBlock);
+    for (std::size_t batch = first_row + 1; batch < n; batch += kSecondariesPerBatch) {
+      const std::size_t batch_end = std::min(n, batch + kSecondariesPerBatch);
+      for (std::size_t i = first_row; i < last_row; ++i) {
+        const MemberEphemeris& primary = listed[i];
+        for (std::size_t j = std::max(batch, i + 1); j < batch_end; ++j) {
+          const MemberEphemeris& secondary = listed[j];
+          if (!prefilter_passes(*primary.satellite, *secondary.satellite, distance_threshold)) continue;
+          if (!sieve_may_come_within(primary.samples, secondary.samples, distance_threshold)) continue;
+          if (std::optional<CloseApproach> found =
+                  search_pair(primary.ephemeris, secondary.ephemeris, distance_threshold))
+            rows[i].push_back(std::move(*found));
+        }
+      }
+    }
+  });
+  for (std::vector<CloseApproach>& row : rows)
+    for (CloseApproach& approach : row) report.close_approaches.push_back(std::move(approach));
+  return report;
+}
+
+}  // namespace vorantis

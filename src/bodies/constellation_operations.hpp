@@ -1,0 +1,85 @@
+// The operations over every member of a constellation, run member by member (or pair by pair) on
+// the process-wide pool. Each result is written into its own slot by index and the slots are read
+// in member order afterwards, so the output never depends on the number of threads. A member that
+// has no propagator, or no state where one is needed, gives an absent value or is left out; an
+// internal abort in a worker ends the whole operation after every partial result has been
+// released.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binding/vb/outcome.hpp"
+#include "src/bodies/constellation.hpp"
+#include "src/bodies/satellite_ephemeris.hpp"
+#include "src/elements/ephemeris/close_approach_sieve.hpp"
+#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/elements/orbit_plot_data.hpp"
+#include "src/events/close_approach_report.hpp"
+
+namespace vorantis {
+
+// Results labelled with the key of the member they belong to, in member order. The keys are the
+// constellation's own, read in place: the results live no longer than the call that borrows it.
+template <class V>
+using KeyedResults = std::vector<std::pair<const std::string*, V>>;
+
+// A member's ephemeris with the member it was sampled from, so whatever a search needs of the
+// satellite is read from the member itself rather than looked up again by id.
+struct MemberEphemeris {
+  Ephemeris ephemeris;
+  const Satellite* satellite = nullptr;
+  SieveTrack samples;  // filled only when asked for
+};
+
+// The ephemerides of every member that has one under the checked sampling, in member order, made
+// in parallel; the searches over members (close approaches, horizon accesses) start from these.
+// With `keep_samples`, each also keeps its sampled states for the close-approach sieve.
+std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
+                                                              const Epoch& start, const Epoch& end,
+                                                              const EphemerisSampling& sampling,
+                                                              bool keep_samples = false);
+
+// Every member's TEME state at the epoch's day count read as UTC; absent without a propagator or
+// where SGP4 has no state.
+KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
+                                                                    const Epoch& epoch);
+
+// Every member's ephemeris over the span; absent where satellite_sample_ephemeris gives none. The
+// sampling is checked once for all members (the errors of ephemeris_sampling).
+vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(const Constellation& constellation,
+                                                                             const Epoch& start, const Epoch& end,
+                                                                             double step_days);
+
+// Every member's plot data over the span; members without any are left out. The sampling is
+// checked once for all members (the errors of sampling_point_count).
+vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellation& constellation,
+                                                                const Epoch& start, const Epoch& end,
+                                                                double step_days);
+
+// Steps every stored member to the day count in place, and returns a constellation of the same
+// name holding copies of the members that stepped; the others keep whatever their failed step
+// left and are not in the result.
+Constellation constellation_step_to_epoch(Constellation& constellation, double ds50);
+
+// The given satellite against every member (itself or a copy of it included), ten-minute
+// ephemerides, the member's made only once the apsis prefilter has passed and released right
+// after its search. A given satellite without an ephemeris gives a report without approaches.
+vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const Constellation& constellation,
+                                                                           const Satellite& satellite,
+                                                                           const Epoch& start, const Epoch& end,
+                                                                           double distance_threshold);
+
+// Every pair of members that have a ten-minute ephemeris, each unordered pair searched once with
+// the earlier member in the list as primary, ordered by primary and then by secondary. Each
+// member's Keplerian state travels beside its ephemeris, so the prefilter never looks members up
+// by key. Pairs the apsis prefilter passes go through the sieve on the sampled states before the
+// full search; the sieve only drops pairs the search could not report, so the report is the
+// pairwise searches' own.
+vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
+                                                                            const Epoch& start, const Epoch& end,
+                                                                            double distance_threshold);
+
+}  // namespace vorantis

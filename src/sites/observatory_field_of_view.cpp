@@ -1,0 +1,60 @@
+#include "src/sites/observatory_field_of_view.hpp"
+
+#include "binding/vb/thread_pool.hpp"
+#include "src/elements/site_geometry.hpp"
+#include "src/time/epoch_conversions.hpp"
+
+namespace vorantis {
+namespace {
+
+// What every candidate test reads; worked out once per report.
+struct FieldOfViewLook {
+  const Epoch& epoch;
+  std::array<double, 3> site_position;
+  GeodeticPosition site;
+  double theta;
+  std::array<double, 3> boresight;
+  double half_angle;
+  ReferenceFrame frame;
+};
+
+std::optional<FieldOfViewCandidate> field_of_view_candidate(const FieldOfViewLook& look, const std::string& key,
+                                                            const Satellite& satellite) {
+  if (!satellite.propagator) return std::nullopt;
+  const std::optional<CartesianState> state = satellite_state_at(satellite, look.epoch);
+  if (!state) return std::nullopt;
+  const std::array<double, 3> sight{state->position.x - look.site_position[0],
+                                    state->position.y - look.site_position[1],
+                                    state->position.z - look.site_position[2]};
+  const double angle = vector_angle(look.boresight, sight) * kDegreesPerRadian;
+  if (!(look.half_angle >= angle)) return std::nullopt;
+  return FieldOfViewCandidate{observatory_topocentric_observation(look.site_position, look.site, look.theta, *state,
+                                                                  look.epoch, look.frame),
+                              key};
+}
+
+}  // namespace
+
+vb::Result<FieldOfViewReport> observatory_field_of_view_report(const Observatory& site, const Epoch& epoch,
+                                                               const TopocentricElements& boresight,
+                                                               double half_angle, const Constellation& constellation,
+                                                               ReferenceFrame frame) {
+  const std::array<double, 3> site_position = observatory_teme_position(site, epoch.days_since_1950);
+  vb::Result<FieldOfViewReport> made = field_of_view_report_new(epoch, site_position, boresight, half_angle, frame);
+  if (!made.ok()) return made;
+  FieldOfViewReport report = std::move(made).value();
+  const double theta = epoch_fk5_greenwich_angle(epoch);
+  const FieldOfViewLook look{epoch,
+                             site_position,
+                             site_geodetic_from_teme(theta, site_position),
+                             theta,
+                             as_array(boresight.observed_direction),
+                             half_angle,
+                             frame};
+  const ConstMemberList members = constellation_members(constellation);
+  report.candidates = vb::pool::ordered_collect<FieldOfViewCandidate>(
+      members.size(), [&](std::size_t i) { return field_of_view_candidate(look, *members[i].first, *members[i].second); });
+  return report;
+}
+
+}  // namespace vorantis
