@@ -84,13 +84,7 @@ vb::Result<Satellite> estimate_from_a_priori(const BatchLeastSquares& estimator)
   // Element values are taken as they are: only the type they are read as changes.
   KeplerianState state = *a_priori.keplerian_state;
   state.keplerian_type = estimator.output_type;
-  // An a-priori can hold a state that libsaal refuses to register (the satellite keeps a state it
-  // could not build); the estimator refuses it as a value instead of the satellite's abort.
-  if (state.keplerian_type != KeplerianType::Osculating) {
-    auto registered = tle_new(estimate.id, estimate.norad_id, estimate.name, Classification::Unclassified, "", state,
-                              force_properties);
-    if (!registered.ok()) return vb::value_error(std::move(registered).error().message);
-  }
+  // A state libsaal refuses comes back as a value: the estimator refuses it and keeps what it had.
   vb::Result<void> stored = satellite_set_keplerian_state(estimate, state);
   if (!stored.ok()) return vb::value_error(std::move(stored).error().message);
   return estimate;
