@@ -137,11 +137,10 @@ def test_states_equal_the_members_own_states(start, no_key_leaks):
     states = c.get_states_at_epoch(epoch)
     assert sorted(states) == sorted(c.keys())
     assert states.pop("no propagator") is None
-    # The members go to SGP4 many at a time through the vector kernel, which agrees with the
-    # one-by-one path to well under a micrometre rather than to the bit.
+    # The members go to SGP4 many at a time, one time each: the same bits as one by one.
     for key, state in states.items():
         own = c[key].get_state_at_epoch(epoch)
-        assert six(state) == pytest.approx(six(own), rel=0, abs=1e-9)
+        assert six(state) == six(own)
         assert (state.epoch.days_since_1950, state.epoch.time_system) == (epoch.days_since_1950, epoch.time_system)
 
 
@@ -358,7 +357,7 @@ def test_a_member_without_a_state_at_the_epoch_gives_none(no_key_leaks):
     epoch = c["iss"].keplerian_state.epoch + TimeSpan.from_days(1)
     states = c.get_states_at_epoch(epoch)
     assert states["decaying"] is None
-    assert six(states["iss"]) == pytest.approx(six(c["iss"].get_state_at_epoch(epoch)), rel=0, abs=1e-9)
+    assert six(states["iss"]) == six(c["iss"].get_state_at_epoch(epoch))
 
 
 def test_a_refused_batch_call_is_an_internal_abort(start, no_key_leaks):
