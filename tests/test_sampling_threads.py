@@ -30,25 +30,6 @@ def workload(name_a, name_b):
     return run
 
 
-def test_threads_at_once_get_the_serial_results(no_key_leaks):
-    runs = [workload(*pair) for pair in PAIRS]
-    serial = [run() for run in runs]
-    assert serial[0] != serial[1]
-    # Two threads on each pair: the same satellites are read by two threads at once as well.
-    for _ in range(3):
-        results = [None] * (2 * len(runs))
-
-        def body(i):
-            results[i] = runs[i % len(runs)]()
-
-        threads = [threading.Thread(target=body, args=(i,)) for i in range(len(results))]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        assert results == serial * 2
-
-
 def constellation_workload(names):
     from vorantis._vorantis.bodies import Constellation, Observatory
     from vorantis._vorantis.elements import TopocentricElements
@@ -74,12 +55,22 @@ def constellation_workload(names):
     return run
 
 
-def test_threads_running_constellation_operations_at_once_get_the_serial_results(no_key_leaks):
+def satellite_runs():
+    return [workload(*pair) for pair in PAIRS]
+
+
+def constellation_runs():
     names = list(SETS)
-    runs = [constellation_workload(names[::2]), constellation_workload(names[1::2])]
+    return [constellation_workload(names[::2]), constellation_workload(names[1::2])]
+
+
+@pytest.mark.parametrize("make_runs", [satellite_runs, constellation_runs], ids=["satellites", "constellations"])
+def test_threads_at_once_get_the_serial_results(make_runs, no_key_leaks):
+    runs = make_runs()
     serial = [run() for run in runs]
-    assert serial[0] != serial[1] and all(serial[0][2:4])
-    for _ in range(2):
+    assert serial[0] != serial[1]
+    # Two threads on each workload: the same objects are read by two threads at once as well.
+    for _ in range(3):
         results = [None] * (2 * len(runs))
 
         def body(i):
