@@ -7,7 +7,10 @@
 #include "binding/keyed_dict.hpp"
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
+#include "binding/events_classes.hpp"
 #include "binding/vb/bind.hpp"
+#include "binding/vb/gil_release.hpp"
+#include "src/bodies/constellation_access_report.hpp"
 #include "src/bodies/constellation_operations.hpp"
 
 namespace vorantis::binding {
@@ -33,28 +36,43 @@ void member_set_item(Constellation& self, std::string satellite_id, Satellite sa
 void member_remove(Constellation& self, std::string satellite_id) { satellite_map_remove(self, satellite_id); }
 void member_clear(Constellation& self) { satellite_map_clear(self); }
 
-Constellation from_tle_catalog(const TLECatalog& catalog) { return constellation_from_tle_catalog(catalog); }
+// The operations below register, propagate and search member by member on the pool and touch no
+// Python object until their results are converted: other Python threads run meanwhile.
+Constellation from_tle_catalog(const TLECatalog& catalog) {
+  return vb::without_gil([&] { return constellation_from_tle_catalog(catalog); });
+}
 
 PyObject* get_states_at_epoch(const Constellation& self, Epoch epoch) {
-  return keyed_dict(constellation_states_at(self, epoch));
+  return keyed_dict(vb::without_gil([&] { return constellation_states_at(self, epoch); }));
 }
 PyObject* get_ephemeris(const Constellation& self, Epoch start_epoch, Epoch end_epoch, TimeSpan step_size) {
-  return keyed_dict(constellation_ephemerides(self, start_epoch, end_epoch, step_size.days));
+  return keyed_dict(
+      vb::without_gil([&] { return constellation_ephemerides(self, start_epoch, end_epoch, step_size.days); }));
 }
 PyObject* get_plot_data(const Constellation& self, Epoch start, Epoch end, TimeSpan step) {
-  return keyed_dict(constellation_plot_data(self, start, end, step.days));
+  return keyed_dict(vb::without_gil([&] { return constellation_plot_data(self, start, end, step.days); }));
 }
 // Only the day count moves the sets; its time system is not consulted.
 Constellation step_to_epoch(Constellation& self, Epoch epoch) {
-  return constellation_step_to_epoch(self, epoch.days_since_1950);
+  return vb::without_gil([&] { return constellation_step_to_epoch(self, epoch.days_since_1950); });
+}
+vb::Result<HorizonAccessReport> get_horizon_access_report(const Constellation& self, const Observatory& site,
+                                                          Epoch start, Epoch end, double min_el,
+                                                          TimeSpan min_duration) {
+  return vb::without_gil([&] {
+    return constellation_horizon_access_report(self, site, start, end, min_el, min_duration.days);
+  });
 }
 vb::Result<CloseApproachReport> get_ca_report_vs_one(const Constellation& self, const Satellite& sat, Epoch start,
                                                      Epoch end, double distance_threshold) {
-  return constellation_close_approach_report_vs_one(self, sat, start, end, distance_threshold);
+  return vb::without_gil([&] {
+    return constellation_close_approach_report_vs_one(self, sat, start, end, distance_threshold);
+  });
 }
 vb::Result<CloseApproachReport> get_ca_report_vs_many(const Constellation& self, Epoch start, Epoch end,
                                                       double distance_threshold) {
-  return constellation_close_approach_report_vs_many(self, start, end, distance_threshold);
+  return vb::without_gil(
+      [&] { return constellation_close_approach_report_vs_many(self, start, end, distance_threshold); });
 }
 
 }  // namespace
@@ -81,7 +99,8 @@ vb::ClassDef& vb::class_def<vorantis::Constellation>() {
           .method<&get_ephemeris>("get_ephemeris", {{"start_epoch"}, {"end_epoch"}, {"step_size"}})
           .method<&get_plot_data>("get_plot_data", {{"start"}, {"end"}, {"step"}})
           .method<&step_to_epoch>("step_to_epoch", {{"epoch"}})
-          // get_horizon_access_report(site, start, end, min_el, min_duration) joins here.
+          .method<&get_horizon_access_report>("get_horizon_access_report",
+                                              {{"site"}, {"start"}, {"end"}, {"min_el"}, {"min_duration"}})
           .method<&get_ca_report_vs_one>("get_ca_report_vs_one",
                                          {{"sat"}, {"start"}, {"end"}, {"distance_threshold"}})
           .method<&get_ca_report_vs_many>("get_ca_report_vs_many", {{"start"}, {"end"}, {"distance_threshold"}})

@@ -6,6 +6,7 @@
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/bind.hpp"
+#include "binding/vb/gil_release.hpp"
 #include "src/sites/observatory_field_of_view.hpp"
 
 namespace vorantis::binding {
@@ -18,6 +19,16 @@ CartesianState get_state_at_epoch(const Observatory& self, Epoch epoch) { return
 vb::Result<TopocentricElements> get_topocentric_to_satellite(const Observatory& self, Epoch epoch,
                                                              const Satellite& sat, ReferenceFrame reference_frame) {
   return observatory_topocentric_to_satellite(self, epoch, sat, reference_frame);
+}
+
+// Tests every member in parallel under the constellation's borrow, touching no Python object.
+vb::Result<FieldOfViewReport> get_field_of_view_report(const Observatory& self, Epoch epoch,
+                                                       TopocentricElements sensor_direction, double angular_threshold,
+                                                       const Constellation& sats, ReferenceFrame reference_frame) {
+  return vb::without_gil([&] {
+    return observatory_field_of_view_report(self, epoch, sensor_direction, angular_threshold, sats,
+                                            reference_frame);
+  });
 }
 
 Observatory from_cartesian_state(CartesianState state) { return observatory_from_cartesian_state(state); }
@@ -43,7 +54,7 @@ vb::ClassDef& vb::class_def<vorantis::Observatory>() {
           .method<&get_state_at_epoch>("get_state_at_epoch", {{"epoch"}})
           .method<&get_topocentric_to_satellite>("get_topocentric_to_satellite",
                                                  {{"epoch"}, {"sat"}, {"reference_frame"}})
-          .method<&observatory_field_of_view_report>(
+          .method<&get_field_of_view_report>(
               "get_field_of_view_report",
               {{"epoch"}, {"sensor_direction"}, {"angular_threshold"}, {"sats"}, {"reference_frame"}})
           .static_method<&from_cartesian_state>("from_cartesian_state", {{"state"}})

@@ -137,8 +137,11 @@ def test_states_equal_the_members_own_states(start, no_key_leaks):
     states = c.get_states_at_epoch(epoch)
     assert sorted(states) == sorted(c.keys())
     assert states.pop("no propagator") is None
+    # The members go to SGP4 many at a time, one time each: the same bits as one by one.
     for key, state in states.items():
-        assert six(state) == six(c[key].get_state_at_epoch(epoch))
+        own = c[key].get_state_at_epoch(epoch)
+        assert six(state) == six(own)
+        assert (state.epoch.days_since_1950, state.epoch.time_system) == (epoch.days_since_1950, epoch.time_system)
 
 
 def test_ephemerides_equal_the_members_own_ephemerides(start, no_key_leaks):
@@ -345,11 +348,24 @@ def test_an_abort_in_a_worker_ends_the_call_and_releases_every_partial_result(ca
     assert len(c.get_ephemeris(start, start + TimeSpan.from_hours(1), TimeSpan.from_minutes(10))) == c.count
 
 
-def test_a_member_without_a_state_at_the_epoch_gives_none(start, no_key_leaks):
+def test_a_member_without_a_state_at_the_epoch_gives_none(no_key_leaks):
+    # With a B* of almost 1 the ISS decays within hours; its neighbour in the batch is unharmed.
+    line_1, line_2 = SETS["ISS (ZARYA)"]
     c = Constellation()
     c.add("iss", satellite_of(SETS["ISS (ZARYA)"]))
-    no_key_leaks.fail_next("Sgp4PropDs50UtcPosVel")
-    assert c.get_states_at_epoch(start) == {"iss": None}
+    c.add("decaying", satellite_of((with_checksum(line_1[:53] + " 99999+0" + line_1[61:]), line_2)))
+    epoch = c["iss"].keplerian_state.epoch + TimeSpan.from_days(1)
+    states = c.get_states_at_epoch(epoch)
+    assert states["decaying"] is None
+    assert six(states["iss"]) == six(c["iss"].get_state_at_epoch(epoch))
+
+
+def test_a_refused_batch_call_is_an_internal_abort(start, no_key_leaks):
+    c = screening_constellation()
+    no_key_leaks.fail_next("Sgp4PropDs50UtcPosVelBatch")
+    with pytest.raises(BaseException, match="injected failure") as caught:
+        c.get_states_at_epoch(start)
+    assert is_internal_abort(caught.value)
 
 
 # ---- independence from the thread count --------------------------------------------------------
@@ -379,6 +395,9 @@ out = {{
     "fov": [(f.satellite_id, f.direction.right_ascension.hex(), f.direction.declination.hex())
             for f in Observatory(40.43, -4.25, 0.83).get_field_of_view_report(
                 start, TopocentricElements(10.0, 30.0), 100.0, c, ReferenceFrame.J2000).candidates],
+    "horizon": [(a.satellite_id, a.start.epoch.days_since_1950.hex(), a.end.elevation.hex())
+                for a in c.get_horizon_access_report(Observatory(40.43, -4.25, 0.83), start, end, 10.0,
+                                                     TimeSpan.from_minutes(2)).accesses],
     "stepped": {{k: [x.hex() for x in t.six(stepped[k].get_state_at_epoch(end))] for k in stepped.keys()}},
 }}
 print(json.dumps(out, sort_keys=True))
@@ -391,3 +410,4 @@ def test_results_are_bit_identical_on_one_and_on_eight_threads():
     outputs = [run_python(code, env={"VORANTIS_NUM_THREADS": n}).stdout for n in ("1", "8")]
     assert outputs[0] == outputs[1]
     assert '"many": [' in outputs[0] and '"many": []' not in outputs[0]
+    assert '"horizon": []' not in outputs[0]

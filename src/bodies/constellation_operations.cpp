@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "binding/vb/thread_pool.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/elements/ephemeris/apsis_prefilter.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
 #include "src/elements/sampling_guard.hpp"
+#include "src/propagation/inertial_propagator_states.hpp"
 
 namespace vorantis {
 namespace {
@@ -30,6 +32,10 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
 // 0.5 MB for a day of ten-minute samples), which stays in a core's cache while the rows use it.
 constexpr std::size_t kRowsPerBlock = 16;
 constexpr std::size_t kSecondariesPerBatch = 64;
+
+// Members per libsaal call for the states at one epoch: enough to pay for the call and the set
+// look-ups, few enough that every core gets batches of a 10,000-member catalog.
+constexpr std::size_t kStatesPerBatch = 256;
 
 // The largest distance between the ephemeris' interpolated position and SGP4's own half-way
 // between neighbouring samples; NaN when either cannot be had there.
@@ -85,8 +91,36 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
 
 KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
                                                                     const Epoch& epoch) {
-  return keyed_over_members<std::optional<CartesianState>>(
-      constellation, [&](const Satellite& satellite) { return std::optional(satellite_state_at(satellite, epoch)); });
+  const ConstMemberList members = constellation_members(constellation);
+  std::vector<const InertialPropagator*> propagators;
+  std::vector<std::size_t> owners;  // the member index of each propagator
+  propagators.reserve(members.size());
+  owners.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (!members[i].second->propagator) continue;
+    propagators.push_back(&*members[i].second->propagator);
+    owners.push_back(i);
+  }
+  // Many registrations at one time per libsaal call. The batches are cut by index, never by the
+  // pool, so every set meets the vector kernel in the same lane whatever the thread count.
+  const std::span<const double> times(&epoch.days_since_1950, 1);
+  std::vector<std::optional<CartesianState>> states(members.size());
+  const std::size_t batches = (propagators.size() + kStatesPerBatch - 1) / kStatesPerBatch;
+  vb::pool::parallel_for(batches, [&](std::size_t batch) {
+    const std::size_t first = batch * kStatesPerBatch;
+    const std::size_t count = std::min(kStatesPerBatch, propagators.size() - first);
+    std::vector<std::optional<CartesianState>> found =
+        inertial_propagators_states_at(std::span(propagators).subspan(first, count), times);
+    for (std::size_t k = 0; k < count; ++k) {
+      // The state carries the epoch as given, as a member's own state does.
+      if (found[k]) found[k]->epoch = epoch;
+      states[owners[first + k]] = std::move(found[k]);
+    }
+  });
+  KeyedResults<std::optional<CartesianState>> results;
+  results.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) results.emplace_back(members[i].first, std::move(states[i]));
+  return results;
 }
 
 vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(const Constellation& constellation,

@@ -42,8 +42,10 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
                                                               const EphemerisSampling& sampling,
                                                               bool keep_samples = false);
 
-// Every member's TEME state at the epoch's day count read as UTC; absent without a propagator or
-// where SGP4 has no state.
+// Every member's TEME state at the epoch's day count read as UTC, labelled with the epoch as
+// given; absent without a propagator or where SGP4 has no state. The members go to libsaal many
+// at a time, so each state is the member's own state_at to 1e-9 km, and the same bits whatever the
+// number of threads.
 KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
                                                                     const Epoch& epoch);
 

@@ -23,7 +23,8 @@ SAAL_API int32_t Sgp4ReepochTLE(int64_t key, double ds50Utc, char line1[513], ch
    there (1-4, 6; 7 beyond the resonance integration's span; 8 not finite), or -1 for a time that
    is not finite or too far from the epoch; a failed row holds NaN. Each result is that of the
    one-time call at the same time, whatever the other times are (times in any order; in ascending
-   order deep-space resonant sets integrate once). Returns 0 when every row succeeded; 1 when a
+   order deep-space resonant sets integrate once); with timeCount 1 each row is the one-time call's
+   to the bit. Returns 0 when every row succeeded; 1 when a
    row failed (the last error names the first failed row) or the call was refused (an unknown key,
    a negative count, a missing array: nothing is written). */
 SAAL_API int32_t Sgp4PropDs50UtcPosVelBatch(const int64_t* keys, int32_t keyCount, const double* ds50Utc,

@@ -41,6 +41,12 @@ void propagate_times_scalar(const Record& record, const double* tsince, std::siz
 }
 
 void propagate_times(const Record& record, const double* tsince, std::size_t n, TimeState* out) noexcept {
+  // One time fills one lane of a vector pass; the scalar kernel does that work alone, and gives
+  // the one-time call's own bits.
+  if (n == 1) {
+    propagate_times_scalar(record, tsince, n, out);
+    return;
+  }
   if (!record.deep_space) {
     propagate_near_earth_times(record, tsince, n, out);
     return;
