@@ -90,12 +90,13 @@ tsan: build
 # are left in build-fuzz/ as crash-* files and fail the target.
 FUZZ_SECONDS ?= 60
 # A harness is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt and in
-# make_seeds.py (B3 observation cards join once their reader lands).
-FUZZERS := tle_lines dtg_text time_constants spk_file
+# make_seeds.py.
+FUZZERS := tle_lines dtg_text time_constants spk_file b3_card
 FUZZ_MAX_LEN_tle_lines := 200
 FUZZ_MAX_LEN_dtg_text := 64
 FUZZ_MAX_LEN_time_constants := 4096
 FUZZ_MAX_LEN_spk_file := 80000
+FUZZ_MAX_LEN_b3_card := 120
 FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
 
 fuzz: $(addprefix fuzz-run-,$(FUZZERS))

@@ -60,20 +60,11 @@ def with_checksum(line):
 
 
 def expected_reprint(line_1):
-    """Line 1 as the writer prints it back: a blank element-set type is 0, a zero exponent field
-    is " 00000-0" (columns 45-52) or " 00000+0" (columns 54-61), and a zero exponent of a
-    non-zero value is written "+0"."""
-    line = line_1
-    if line[62] == " ":
-        line = line[:62] + "0" + line[63:]
-    for column, zero in ((45, " 00000-0"), (54, " 00000+0")):
-        field = line[column - 1:column + 7]
-        if field[1:6] == "00000":
-            field = zero
-        elif field[6:] == "-0":
-            field = field[:6] + "+0"
-        line = line[:column - 1] + field + line[column + 7:]
-    return with_checksum(line)
+    """Line 1 as the writer prints it back: a blank element-set type is 0 (with its checksum).
+    Zero exponents keep the sign they were read with ("00000-0" and "00000+0" alike)."""
+    if line_1[62] != " ":
+        return line_1
+    return with_checksum(line_1[:62] + "0" + line_1[63:])
 
 
 def verification_sets():

@@ -8,7 +8,7 @@ import pytest
 from vorantis._vorantis.catalogs import TLECatalog
 from vorantis._vorantis.elements import TLE
 
-from conftest import REPO, expected_reprint, is_internal_abort
+from conftest import REPO, is_internal_abort
 
 JD_OF_DS50_ZERO = 2433281.5
 SAMPLE_FILE = REPO / "examples" / "data" / "sample_tles.txt"
@@ -34,10 +34,10 @@ def test_every_sample_set_round_trips_through_a_file(no_key_leaks):
     catalog = TLECatalog.from_tle_file(str(SAMPLE_FILE))
     assert catalog.name == str(SAMPLE_FILE)
     assert catalog.count == len(SAMPLE_SETS) == len(catalog.keys())
-    # Printed as the writer prints every set: the file's lines, except that a zero B* read as
-    # "00000-0" comes back "00000+0" (with its checksum).
-    assert printed(catalog) == sorted((name, expected_reprint(l1), l2) for name, l1, l2 in SAMPLE_SETS)
-    assert sum(expected_reprint(l1) != l1 for _, l1, _ in SAMPLE_SETS) == 7
+    # The file's own lines, byte for byte: its zero B* fields are written both " 00000-0" and
+    # " 00000+0", and each prints back as it was read.
+    assert {l1[53:61] for _, l1, _ in SAMPLE_SETS} >= {" 00000-0", " 00000+0"}
+    assert printed(catalog) == sorted(SAMPLE_SETS)
     assert all(catalog[key].id == key for key in catalog.keys())
 
 
@@ -53,7 +53,7 @@ TEXT = "\n".join(SAMPLE_LINES[:9])
 ], ids=["lf", "no-final-end", "crlf", "bom", "bom-crlf"])
 def test_line_ends_and_a_byte_order_mark_read_the_same(tmp_path, data, no_key_leaks):
     catalog = TLECatalog.from_tle_file(write(tmp_path, data))
-    assert printed(catalog) == sorted(SAMPLE_SETS[:3])  # none of these has a zero B*
+    assert printed(catalog) == sorted(SAMPLE_SETS[:3])
 
 
 def test_two_line_files_have_no_names(tmp_path, no_key_leaks):

@@ -146,11 +146,7 @@ def test_alpha5_and_digits_name_one_number_in_both_lines(no_key_leaks):
 def test_real_world_sets_print_back_unchanged(no_key_leaks, name, line_1, line_2):
     tle = TLE.from_lines(name, line_1, line_2)
     assert tle.name == name
-    if name == "GOES 16":
-        # Its zero B* is written "00000-0"; the writer's zero is "00000+0" (checksum follows).
-        assert tle.lines == (put(line_1, 54, " 00000+0"), line_2)
-    else:
-        assert tle.lines == (line_1, line_2)
+    assert tle.lines == (line_1, line_2)
 
 
 def test_verification_sets_print_back_byte_equal(no_key_leaks):
@@ -165,9 +161,28 @@ def test_verification_sets_print_back_byte_equal(no_key_leaks):
             differing.add(line_1[2:7])
         # What was printed reads back to the same set and prints the same again.
         assert TLE.from_lines(*tle.lines).lines == tle.lines
-    # Only the documented writer differences: blank type (11801), "00000-0" B* (25954),
-    # "13519-0" B* (29141).
-    assert differing == {"11801", "25954", "29141"}
+    # The one writer difference: a blank type column prints as 0 (11801). Zero exponents written
+    # "-0" print back so, of a zero B* (25954) and of a non-zero one ("13519-0", 29141) alike.
+    assert differing == {"11801"}
+
+
+# Both ways of writing a zero exponent in either exponent field, whatever the type puts there; the
+# last pair has non-zero values with a zero exponent.
+ZERO_EXPONENTS = [(" 00000-0", " 00000+0"), (" 00000+0", " 00000-0"), (" 00000+0", " 00000+0"),
+                  (" 00000-0", " 00000-0"), (" 12345-0", "-13519+0")]
+
+
+@pytest.mark.parametrize("type_digit", "024")
+@pytest.mark.parametrize("second,third", ZERO_EXPONENTS)
+def test_zero_exponents_print_back_as_they_were_read(no_key_leaks, second, third, type_digit):
+    from vorantis._vorantis.catalogs import TLECatalog
+    lines = (put(put(put(ISS_1, 45, second), 54, third), 63, type_digit), ISS_2)
+    tle = TLE.from_lines(*lines)
+    assert tle.lines == lines
+    # Copies keep the forms: the catalog copies on the way in and on the way out.
+    catalog = TLECatalog()
+    catalog.add(tle)
+    assert catalog.get(tle.id).lines == lines
 
 
 def test_element_set_and_revolution_numbers_are_kept(no_key_leaks):

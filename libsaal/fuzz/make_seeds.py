@@ -42,6 +42,30 @@ def date_time_groups(t):
             f"{t.year % 100:02d}{day:03d}{t.hour:02d}{t.minute:02d}{seconds:06.3f}"]
 
 
+def b3_card(*fields):
+    """An 80-column card, blank but for the (first column, text) pairs given."""
+    card = [" "] * 80
+    for column, text in fields:
+        card[column - 1:column - 1 + len(text)] = text
+    return "".join(card).rstrip()
+
+
+# The worked cards of the observation tests, and one card of every type.
+HEADER = (1, "U2554421123045123456789")
+B3_CARDS = [
+    "U2554421123045123456789451234 1234567 12345672 -123456                    3",
+    "U255443172304512345678912345O 1234567                                     52",
+    b3_card(HEADER, (48, "0123456"), (75, "0")),
+    b3_card(HEADER, (24, "451234 1234567"), (75, "1")),
+    b3_card(HEADER, (24, "{23456 1234567"), (39, "1234567"), (75, "2")),
+    b3_card(HEADER, (24, "-12345 1234567"), (39, "12345673"), (48, "1000000"), (75, "4")),
+    b3_card(HEADER, (39, "00070000"), (75, "6")),
+    b3_card(HEADER, (24, "451234 1234567"), (39, "42164004"), (47, "  1234567-23456789    -1500"), (75, "8")),
+    b3_card(HEADER, (24, "12345O 1234567"), (39, "42164001"), (47, "  1234567-23456789    -1500"), (75, "91")),
+    b3_card((1, "CA5544317"), (10, "24366235959999"), (24, "900000 3599999"), (75, "1")),
+]
+
+
 def write(folder, name, data):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode())
@@ -61,7 +85,9 @@ def main(out):
             write(out / "time_constants", f"{path.stem}_{k:04d}", "".join(lines[k:k + 40]))
     for path in sorted((package_dir("skyfield") / "tests" / "data").glob("*.bsp")):
         write(out / "spk_file", path.name, path.read_bytes())
-    for harness in ("tle_lines", "dtg_text", "time_constants", "spk_file"):
+    for i, card in enumerate(B3_CARDS):
+        write(out / "b3_card", f"card_{i:02d}", card)
+    for harness in ("tle_lines", "dtg_text", "time_constants", "spk_file", "b3_card"):
         if not any((out / harness).iterdir()):
             raise SystemExit(f"no seeds for {harness}")
 

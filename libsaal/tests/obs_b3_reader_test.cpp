@@ -170,6 +170,7 @@ TEST(B3Reader, RefusalsNameTheColumns) {
       {CardText(type3).at(75, "7"), "observation type 7 is not defined (column 75)"},
       {CardText(type3).at(75, " "), "bad observation type ' ' (column 75)"},
       {CardText(type3).at(75, "A"), "bad observation type 'A' (column 75)"},
+      {CardText(type3).at(1, ","), "bad classification ',' (column 1)"},  // it would split the CSV line
       {CardText(type9).at(31, "2400000"), "right ascension out of range '2400000' (columns 31-37)"},
       {CardText(type9).at(31, "0060000"), "right ascension out of range '0060000' (columns 31-37)"},
       {CardText(type9).at(31, "0000600"), "right ascension out of range '0000600' (columns 31-37)"},

@@ -46,6 +46,13 @@ TEST_F(Sgp4Reepoch, ADayLaterTheNewSetHasTheOldStateAndTheOldFields) {
       set.xa[32] = 0.00123;
       set.xa[38] = 0.0456;
       set.xa[3] = set.xa[4] = 0.0;
+      set.xa[7] = set.xa[8] = 0.0;  // neither of its fields has a zero exponent
+    } else {
+      // A zero second derivative written "+0" and a zero B* written "-0": not the writer's own
+      // forms, so only the signs the store kept print them back so.
+      set.xa[4] = 0.0;
+      set.xa[7] = 1.0;
+      set.xa[8] = -1.0;
     }
     Registration sat(set);
     const double new_epoch = set.xa[1] + 1.0;
@@ -58,7 +65,7 @@ TEST_F(Sgp4Reepoch, ADayLaterTheNewSetHasTheOldStateAndTheOldFields) {
 
     const Parsed moved = parse(lines.line1, lines.line2);
     EXPECT_EQ(moved.xs, set.xs);
-    for (int slot : {0, 2, 3, 4, 5, 6, 26, 32, 38}) EXPECT_EQ(moved.xa[slot], set.xa[slot]) << "slot " << slot;
+    for (int slot : {0, 2, 3, 4, 5, 6, 7, 8, 26, 32, 38}) EXPECT_EQ(moved.xa[slot], set.xa[slot]) << "slot " << slot;
     EXPECT_NEAR(moved.xa[1], new_epoch, 1e-9);
 
     Registration again(moved);

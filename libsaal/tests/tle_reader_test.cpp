@@ -33,7 +33,9 @@ TEST(TleReader, WorkedExampleFillsTheDocumentedSlots) {
   EXPECT_EQ(p.xa[24], 325.0288);
   EXPECT_EQ(p.xa[25], 15.72125391);
   EXPECT_EQ(p.xa[26], 56353.0);
-  for (int slot : {7, 19, 27, 31, 32, 38, 63}) EXPECT_EQ(p.xa[slot], 0.0) << slot;
+  EXPECT_EQ(p.xa[7], -1.0);  // " 00000-0": the zero exponent's sign
+  EXPECT_EQ(p.xa[8], 0.0);   // "-11606-4" has no zero exponent
+  for (int slot : {9, 19, 27, 31, 32, 38, 63}) EXPECT_EQ(p.xa[slot], 0.0) << slot;
   // Classification, designator columns as they are, four blanks: 13 bytes.
   EXPECT_EQ(p.xs, "U98067A      ");
 }
@@ -117,17 +119,31 @@ TEST(TleReader, TypeDigitDecidesWhereTheLineOneFieldsGo) {
   }
 }
 
+// The sign of a zero exponent goes to slot 7 (columns 45-52) or 8 (54-61), whatever the type puts
+// in the field: -1 for "-0", +1 for "+0", 0 for any other exponent and for a blank sign.
 TEST(TleReader, ExponentFieldsReadSignsAndBlankExponentSigns) {
   struct Case {
     const char* field;
     double value;
+    double zero_exponent_sign;
   };
-  for (const Case& c : {Case{" 00000-0", 0.0}, Case{" 00000+0", 0.0}, Case{"-11606-4", -1.1606e-5},
-                        Case{"+12345-5", 1.2345e-6}, Case{" 13519-0", 0.13519}, Case{" 13519 0", 0.13519},
-                        Case{" 99999+9", 99999e4}, Case{" 10000-9", 1e-10}}) {
-    const auto p = parse(with_checksum(with_columns(kIss1, 54, c.field)), kIss2);
-    ASSERT_EQ(p.status, 0) << c.field << ": " << p.error;
-    EXPECT_EQ(p.xa[4], c.value) << c.field;
+  for (const Case& c : {Case{" 00000-0", 0.0, -1}, Case{" 00000+0", 0.0, 1}, Case{"-11606-4", -1.1606e-5, 0},
+                        Case{"+12345-5", 1.2345e-6, 0}, Case{" 13519-0", 0.13519, -1}, Case{" 13519 0", 0.13519, 0},
+                        Case{"-13519+0", -0.13519, 1}, Case{" 00000-5", 0.0, 0}, Case{" 99999+9", 99999e4, 0},
+                        Case{" 10000-9", 1e-10, 0}}) {
+    for (const char* type : {"0", "4"}) {
+      SCOPED_TRACE(std::string(c.field) + " type " + type);
+      const bool xp = type[0] == '4';
+      const auto b_star = parse(with_checksum(with_columns(with_columns(kIss1, 54, c.field), 63, type)), kIss2);
+      ASSERT_EQ(b_star.status, 0) << b_star.error;
+      EXPECT_EQ(b_star.xa[xp ? 32 : 4], c.value);
+      EXPECT_EQ(b_star.xa[8], c.zero_exponent_sign);
+      const auto second = parse(with_checksum(with_columns(with_columns(kIss1, 45, c.field), 63, type)), kIss2);
+      ASSERT_EQ(second.status, 0) << second.error;
+      EXPECT_EQ(second.xa[xp ? 38 : 3], c.value);
+      EXPECT_EQ(second.xa[7], c.zero_exponent_sign);
+      EXPECT_EQ(second.xa[8], 0.0);  // the worked example's B* "-11606-4"
+    }
   }
 }
 

@@ -71,6 +71,9 @@ TEST_F(TleStore, RefusalsGiveKeyZeroAndTheirText) {
       {6, 0.5, "element-set number 0.5 is not an integer in 0..9999"},
       {26, 100000, "revolution number 1e+05 is not an integer in 0..99999"},
       {26, -1, "revolution number -1 is not an integer in 0..99999"},
+      {7, 0.5, "slot 7 zero exponent sign 0.5 is not -1, 0 or 1"},
+      {8, -2, "slot 8 zero exponent sign -2 is not -1, 0 or 1"},
+      {8, nan, "slot 8 zero exponent sign nan is not -1, 0 or 1"},
   };
   const int64_t before = DiagGetLiveKeyCount(1);
   for (const Refused& c : cases) {

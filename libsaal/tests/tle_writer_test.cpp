@@ -22,16 +22,12 @@ using tle_test::print;
 using tle_test::with_checksum;
 using tle_test::with_columns;
 
-// The writer's conventions where public writers differ: a zero B* is ` 00000+0`, a zero exponent
-// of a non-zero value `+0`, a blank type column `0`. Everything else must come back byte for byte.
+// The one difference the public sets show: a blank type column prints as `0` (set 11801). The
+// checksum is the computed one (three verification sets carry wrong ones on purpose). Everything
+// else, zero exponents written "-0" or "+0" included, must come back byte for byte.
 std::string as_reprinted(std::string line) {
   line = line.substr(0, 69);
-  if (line[0] == '1') {
-    if (line.substr(53, 8) == " 00000-0" || line.substr(53, 8) == "-00000-0") line.replace(53, 8, " 00000+0");
-    for (std::size_t field : {44u, 53u})
-      if (line.substr(field + 1, 5) != "00000" && line.substr(field + 6, 2) == "-0") line[field + 6] = '+';
-    if (line[62] == ' ') line[62] = '0';
-  }
+  if (line[0] == '1' && line[62] == ' ') line[62] = '0';
   return with_checksum(line);
 }
 
@@ -54,8 +50,8 @@ TEST(TleWriter, PublicSetsReprintAsRead) {
     EXPECT_EQ(out.line2, as_reprinted(s.line2));
     unchanged += out.line1 == s.line1 && out.line2 == s.line2;
   }
-  // The conventions above touch only a few sets; most must come back untouched.
-  EXPECT_GT(unchanged, 40);
+  // The blank type column is rare; nearly every set must come back untouched.
+  EXPECT_GE(unchanged, static_cast<int>(sets.size()) - 1);
 }
 
 // The package's own verification file, as shipped: CRLF, comments, start/stop/step after column 69
@@ -93,8 +89,13 @@ TEST(TleWriter, VerificationFileReadsAndReprints) {
   }
 }
 
-// A valid type-0 array to vary one slot at a time.
-std::array<double, 64> iss_slots() { return slots_of(kIss1, kIss2); }
+// A valid type-0 array to vary one slot at a time, with no zero exponent sign of its own: the
+// writer picks the forms.
+std::array<double, 64> iss_slots() {
+  auto xa = slots_of(kIss1, kIss2);
+  xa[7] = xa[8] = 0.0;
+  return xa;
+}
 
 std::string field(const std::string& line, int first, int last) {
   return line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
@@ -146,6 +147,53 @@ TEST(TleWriter, ColumnsRoundAsTheFormatSays) {
     const auto back = parse(out.line1, out.line2);
     EXPECT_EQ(back.status, 0) << back.error;
   }
+}
+
+struct ZeroExponent {
+  int slot;
+  double value;
+  int sign_slot;
+  double sign;
+  int first;
+  const char* text;
+};
+
+// A read sign decides the exponent sign whenever the printed exponent is 0, also after rounding;
+// other exponents ignore it.
+TEST(TleWriter, ZeroExponentsTakeTheSignTheSetWasReadWith) {
+  const std::vector<ZeroExponent> cases = {
+      {3, 0.0, 7, -1, 45, " 00000-0"},       {3, 0.0, 7, 1, 45, " 00000+0"},
+      {3, 0.0, 7, 0, 45, " 00000-0"},        {4, 0.0, 8, -1, 54, " 00000-0"},
+      {4, 0.0, 8, 1, 54, " 00000+0"},        {4, 0.0, 8, 0, 54, " 00000+0"},
+      {4, 0.13519, 8, -1, 54, " 13519-0"},   {4, -0.13519, 8, 1, 54, "-13519+0"},
+      {4, 0.13519, 8, 0, 54, " 13519+0"},    {3, 0.5, 7, -1, 45, " 50000-0"},
+      {4, 0.0999999, 8, -1, 54, " 10000-0"},  // rounds up into exponent 0
+      {4, 0.13519, 7, -1, 54, " 13519+0"},   // the other field's sign
+      {4, -1.1606e-5, 8, -1, 54, "-11606-4"}, {4, 1234.5, 8, -1, 54, " 12345+4"},
+      {4, 1e-11, 8, -1, 54, " 00000-0"},     // written as zero
+  };
+  for (const ZeroExponent& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " sign slot " + std::to_string(c.sign_slot) + " " + std::to_string(c.sign));
+    auto xa = iss_slots();
+    xa[c.slot] = c.value;
+    xa[c.sign_slot] = c.sign;
+    const auto out = print(xa, "U98067A");
+    ASSERT_EQ(out.status, 0) << out.error;
+    EXPECT_EQ(field(out.line1, c.first, c.first + 7), c.text);
+    // What was printed reads back with the sign that printed it.
+    const auto back = parse(out.line1, out.line2);
+    ASSERT_EQ(back.status, 0) << back.error;
+    const double read_sign = c.text[7] != '0' ? 0.0 : c.text[6] == '-' ? -1.0 : 1.0;
+    EXPECT_EQ(back.xa[c.first == 45 ? 7 : 8], read_sign);
+  }
+  // Type 4 puts agom and the B-term in the same columns, and the same signs apply.
+  auto xp = iss_slots();
+  xp[5] = 4;
+  xp[38] = 0.0;
+  xp[32] = 0.25;
+  xp[7] = 1;
+  xp[8] = -1;
+  EXPECT_EQ(field(print(xp, "U98067A").line1, 45, 61), " 00000+0  25000-0");
 }
 
 TEST(TleWriter, EpochRoundsTheDayFirstAndRollsIntoTheNextYear) {
@@ -208,6 +256,9 @@ TEST(TleWriter, FailuresLeaveBothLinesEmptyAndNameTheField) {
       {25, 99.999999996, "mean motion 99.999999996 cannot be written (columns 53-63)"},
       {25, -15.0, "mean motion -15 cannot be written (columns 53-63)"},
       {26, 100000, "revolution number 1e+05 cannot be written (columns 64-68)"},
+      {7, 0.5, "zero exponent sign 0.5 cannot be written (column 51)"},
+      {8, nan, "zero exponent sign nan cannot be written (column 60)"},
+      {8, -2, "zero exponent sign -2 cannot be written (column 60)"},
   };
   for (const Unwritable& c : cases) {
     auto xa = iss_slots();

@@ -18,7 +18,8 @@ TLE::TLE(TLE&& other) noexcept
       norad_id(other.norad_id),
       classification(other.classification),
       element_set_number(other.element_set_number),
-      revolution_number(other.revolution_number) {}
+      revolution_number(other.revolution_number),
+      zero_exponent_signs(other.zero_exponent_signs) {}
 
 TLE& TLE::operator=(TLE&& other) noexcept {
   if (this == &other) return *this;
@@ -33,6 +34,7 @@ TLE& TLE::operator=(TLE&& other) noexcept {
   classification = other.classification;
   element_set_number = other.element_set_number;
   revolution_number = other.revolution_number;
+  zero_exponent_signs = other.zero_exponent_signs;
   return *this;
 }
 
@@ -62,6 +64,7 @@ TLE TLE::clone() const {
   copy.classification = classification;
   copy.element_set_number = element_set_number;
   copy.revolution_number = revolution_number;
+  copy.zero_exponent_signs = zero_exponent_signs;
   if (key == 0) {
     vb::Result<void> added = tle_add_to_saal(copy);
     if (!added.ok()) vb::abort(added.error().message);

@@ -13,6 +13,11 @@
 
 namespace vorantis {
 
+struct ZeroExponentSigns {
+  int8_t columns_45_52 = 0;
+  int8_t columns_54_61 = 0;
+};
+
 struct TLE {
   std::string id;
   std::string designator;
@@ -25,6 +30,10 @@ struct TLE {
   // The numbers the lines were read with, printed back unchanged (0 for sets built from elements).
   int32_t element_set_number = 0;
   int32_t revolution_number = 0;
+  // The sign the lines gave a zero exponent in columns 45-52 and in 54-61 (-1 for "-0", +1 for
+  // "+0"): " 00000-0" and " 00000+0" are the same zero, and both print back as they were read.
+  // 0 lets libsaal's writer choose (sets built from elements).
+  ZeroExponentSigns zero_exponent_signs;
 
   TLE() = default;
   TLE(const TLE&) = delete;

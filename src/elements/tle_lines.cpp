@@ -73,6 +73,9 @@ KeplerianType keplerian_type_from_slot(double slot) {
   }
 }
 
+// The sign slot as libsaal read it: -1, 0 or +1.
+int8_t zero_exponent_sign_from_slot(double slot) { return static_cast<int8_t>(slot < 0 ? -1 : slot > 0 ? 1 : 0); }
+
 }  // namespace
 
 vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2) {
@@ -133,6 +136,8 @@ vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2
   tle.norad_id = saturating_int32(xa[tle_slot::kSatelliteNumber]);
   tle.element_set_number = saturating_int32(xa[tle_slot::kElementSetNumber]);
   tle.revolution_number = saturating_int32(xa[tle_slot::kRevolutionNumber]);
+  tle.zero_exponent_signs = {zero_exponent_sign_from_slot(xa[tle_slot::kZeroExponentSign45To52]),
+                             zero_exponent_sign_from_slot(xa[tle_slot::kZeroExponentSign54To61])};
 
   vb::Result<void> added = tle_add_to_saal(tle);
   if (!added.ok()) {

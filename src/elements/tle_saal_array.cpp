@@ -52,6 +52,8 @@ TleNumberArray tle_number_array(const TLE& tle) {
   }
   xa[tle_slot::kElementSetType] = static_cast<double>(static_cast<int>(type));
   xa[tle_slot::kElementSetNumber] = static_cast<double>(tle.element_set_number);
+  xa[tle_slot::kZeroExponentSign45To52] = tle.zero_exponent_signs.columns_45_52;
+  xa[tle_slot::kZeroExponentSign54To61] = tle.zero_exponent_signs.columns_54_61;
   xa[tle_slot::kInclination] = e.inclination;
   xa[tle_slot::kRaan] = e.raan;
   xa[tle_slot::kEccentricity] = e.eccentricity;

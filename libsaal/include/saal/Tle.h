@@ -9,6 +9,11 @@
 extern "C" {
 #endif
 
+/* Beside the slots of an element set, xa[7] and xa[8] hold the sign that columns 45-52 and 54-61
+   gave a zero exponent ("00000-0" -1, "00000+0" +1, 0 for any other exponent). TleGPArrayToLines
+   writes a zero exponent of that field with that sign, so both forms print back as read; 0 there
+   leaves the writer's own forms (" 00000-0" and " 00000+0" for zeros, "+0" otherwise). The store
+   keeps both; any other value than -1, 0 or +1 is refused. */
 SAAL_API int32_t TleLinesToArray(const char* line1, const char* line2, double xa[64], char xs[513]);
 SAAL_API int64_t TleAddSatFrArray(const double xa[64], const char* xs);
 SAAL_API int32_t TleGPArrayToLines(const double xa[64], const char* xs, char line1[513], char line2[513]);

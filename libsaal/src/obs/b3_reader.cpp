@@ -20,6 +20,7 @@ struct Field {
   const char* name;
 };
 
+constexpr Field kClassification{1, 1, "classification"};
 constexpr Field kSatellite{2, 6, "satellite number"};
 constexpr Field kSensor{7, 9, "sensor number"};
 constexpr Field kYear{10, 11, "year"};
@@ -270,6 +271,9 @@ void read_time(const Card& card, B3Observation& ob) {
 B3Observation read_card(std::string_view text) {
   const Card card = columns_of(text);
   B3Observation ob;
+  // Any printable character but the one that separates the CSV form's fields: a comma there would
+  // turn its fifteen fields into sixteen.
+  if (card.column(1) == ',') card.bad(kClassification);
   ob.classification = card.column(1);
   ob.satellite = satellite_number(card);
   ob.sensor = static_cast<int32_t>(card.right_justified(kSensor));

@@ -71,11 +71,13 @@ int32_t reepoch(int64_t key, double t, char line1[513], char line2[513]) {
   double mean_motion = AToN(table[15]);
   if (entry->element_set_type == 0) mean_motion = BrouwerToKozai(eccentricity, inclination, mean_motion);
 
-  // Identity, type and force fields are carried over; the revolution number is kept as it was.
+  // Identity, type and force fields (with the forms of their zero exponents) are carried over; the
+  // revolution number is kept as it was.
   double xa[64] = {};
   for (int slot : {sgp4_slot::kSatelliteNumber, sgp4_slot::kFirstDerivative, sgp4_slot::kSecondDerivative,
                    sgp4_slot::kBStar, sgp4_slot::kElementSetType, sgp4_slot::kElementSetNumber,
-                   sgp4_slot::kRevolutionNumber, sgp4_slot::kXpBTerm, sgp4_slot::kXpAgom})
+                   sgp4_slot::kRevolutionNumber, sgp4_slot::kXpBTerm, sgp4_slot::kXpAgom,
+                   sgp4_slot::kZeroExponentSign45To52, sgp4_slot::kZeroExponentSign54To61})
     xa[slot] = entry->tle->slot(slot);
   xa[sgp4_slot::kEpoch] = epoch;
   xa[sgp4_slot::kInclination] = inclination;

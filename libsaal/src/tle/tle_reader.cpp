@@ -67,6 +67,13 @@ std::optional<double> parse_exponent_field(std::string_view f) {
   return f[0] == '-' ? -magnitude : magnitude;
 }
 
+// The sign of an exponent field's zero exponent as written ("-0" -1, "+0" +1); 0 for any other
+// exponent, and for a blank sign, which the writer never prints.
+double zero_exponent_sign(std::string_view f) {
+  if (f[7] != '0') return 0.0;
+  return f[6] == '-' ? -1.0 : f[6] == '+' ? 1.0 : 0.0;
+}
+
 // Seven digits after an implied point; blanks count as zeros.
 std::optional<double> parse_eccentricity(std::string_view f) {
   std::string digits(f);
@@ -253,6 +260,8 @@ class SetReader {
       return refuse(l, 63, 63, "element-set type is not 0, 2, 4 or 6");
 
     xa_[tle_slot::kElementSetType] = type == ' ' ? 0.0 : type - '0';
+    xa_[tle_slot::kZeroExponentSign45To52] = zero_exponent_sign(l.columns(45, 52));
+    xa_[tle_slot::kZeroExponentSign54To61] = zero_exponent_sign(l.columns(54, 61));
     xa_[tle_slot::kFirstDerivative] = first;
     if (type == '4') {
       xa_[tle_slot::kXpAgom] = second;

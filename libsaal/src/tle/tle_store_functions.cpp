@@ -41,6 +41,12 @@ std::optional<TleEntry> checked_entry(const double* xa, std::string_view xs) {
       return std::nullopt;
     }
   }
+  for (int slot : tle_slot::kZeroExponentSigns) {
+    if (!tle_slot::is_zero_exponent_sign(xa[slot])) {
+      fail(kAdd, "slot ", slot, " zero exponent sign ", xa[slot], " is not -1, 0 or 1");
+      return std::nullopt;
+    }
+  }
   const double type = xa[tle_slot::kElementSetType];
   const double satellite = xa[tle_slot::kSatelliteNumber];
   const double element_set = xa[tle_slot::kElementSetNumber];
@@ -80,6 +86,8 @@ std::optional<TleEntry> checked_entry(const double* xa, std::string_view xs) {
     for (std::size_t k = 0; k < tle_slot::kUsedCount; ++k) entry.used[k] = xa[tle_slot::kUsed[k]];
     entry.classification = xs[0];
     entry.designator_length = static_cast<uint8_t>(designator.copy(entry.designator_chars.data(), 8));
+    entry.set_zero_exponent_sign(0, xa[tle_slot::kZeroExponentSign45To52]);
+    entry.set_zero_exponent_sign(1, xa[tle_slot::kZeroExponentSign54To61]);
     return entry;
   }
   return std::nullopt;

@@ -88,15 +88,18 @@ class SetWriter {
     const char* first_name = type == 6.0 ? "B-term" : "first derivative of mean motion";
     if (!write_first_derivative(first_name, xa_[tle_slot::kFirstDerivative], l1)) return false;
     l1 += ' ';
-    const bool written = xp ? write_exponent_field("agom", xa_[tle_slot::kXpAgom], "columns 45-52", '-', l1)
-                            : write_exponent_field("second derivative of mean motion",
-                                                   xa_[tle_slot::kSecondDerivative], "columns 45-52", '-', l1);
-    if (!written) return false;
+    // A zero is " 00000-0" in columns 45-52 and " 00000+0" in 54-61 unless the set says otherwise:
+    // those are the forms most public lines use.
+    const ExponentField second = {"columns 45-52", "column 51", tle_slot::kZeroExponentSign45To52, '-'};
+    const ExponentField third = {"columns 54-61", "column 60", tle_slot::kZeroExponentSign54To61, '+'};
+    const bool second_written =
+        xp ? write_exponent_field("agom", xa_[tle_slot::kXpAgom], second, l1)
+           : write_exponent_field("second derivative of mean motion", xa_[tle_slot::kSecondDerivative], second, l1);
+    if (!second_written) return false;
     l1 += ' ';
-    const bool third = xp ? write_exponent_field("B-term", xa_[tle_slot::kXpBTerm], "columns 54-61", '+', l1)
-                          : write_exponent_field(type == 6.0 ? "agom" : "B*", xa_[tle_slot::kBStar],
-                                                 "columns 54-61", '+', l1);
-    if (!third) return false;
+    const bool third_written = xp ? write_exponent_field("B-term", xa_[tle_slot::kXpBTerm], third, l1)
+                                  : write_exponent_field(type == 6.0 ? "agom" : "B*", xa_[tle_slot::kBStar], third, l1);
+    if (!third_written) return false;
     l1 += ' ';
     l1 += static_cast<char>('0' + static_cast<int>(type));
     l1 += ' ';
@@ -193,13 +196,23 @@ class SetWriter {
     return true;
   }
 
-  // `SMMMMMEX` with the mantissa normalised to 10000..99999 after rounding.
-  bool write_exponent_field(std::string_view name, double x, std::string_view columns, char zero_exponent_sign,
-                            std::string& line) {
-    if (!std::isfinite(x)) return refuse(name, x, columns);
+  struct ExponentField {
+    std::string_view columns;
+    std::string_view sign_column;
+    int sign_slot;   // the sign the set was read with for a zero exponent, or 0
+    char zero_sign;  // the writer's own exponent sign for a zero value
+  };
+
+  // `SMMMMMEX` with the mantissa normalised to 10000..99999 after rounding. A zero exponent takes
+  // the sign the set was read with; without one, '+' (and the field's own sign for zero).
+  bool write_exponent_field(std::string_view name, double x, const ExponentField& field, std::string& line) {
+    if (!std::isfinite(x)) return refuse(name, x, field.columns);
+    const double read_sign = xa_[field.sign_slot];
+    if (!tle_slot::is_zero_exponent_sign(read_sign)) return refuse("zero exponent sign", read_sign, field.sign_column);
+    const auto zero_exponent_sign = [&](char own) { return read_sign < 0 ? '-' : read_sign > 0 ? '+' : own; };
     if (std::fabs(x) < 1e-10) {
       line += " 00000";
-      line += zero_exponent_sign;
+      line += zero_exponent_sign(field.zero_sign);
       line += '0';
       return true;
     }
@@ -213,11 +226,11 @@ class SetWriter {
     if (digits_of_exponent[0] == '+') digits_of_exponent.remove_prefix(1);
     std::from_chars(digits_of_exponent.data(), digits_of_exponent.data() + digits_of_exponent.size(), exponent);
     ++exponent;
-    if (exponent > 9 || exponent < -9) return refuse(name, x, columns);
+    if (exponent > 9 || exponent < -9) return refuse(name, x, field.columns);
     line += negative ? '-' : ' ';
     line += s[0];
     line += s.substr(2, 4);
-    line += exponent < 0 ? '-' : '+';
+    line += exponent < 0 ? '-' : exponent > 0 ? '+' : zero_exponent_sign('+');
     line += static_cast<char>('0' + (exponent < 0 ? -exponent : exponent));
     return true;
   }
