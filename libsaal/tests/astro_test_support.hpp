@@ -9,6 +9,7 @@
 #include <string>
 
 #include "saal/DllMain.h"
+#include "saal_last_error.hpp"
 
 namespace astrotest {
 
@@ -19,11 +20,7 @@ inline constexpr double kEarthRadius = 6378.135;      // km, WGS-72
 inline constexpr double kOmegaEarth = 7.292115146706979e-5;  // rad/s
 inline constexpr double kDeg = std::numbers::pi / 180.0;
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 // Puts a marker into this thread's last-error text (a harmless failure), so a test can tell
 // whether a later call set a text of its own.

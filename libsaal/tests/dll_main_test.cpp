@@ -4,14 +4,11 @@
 #include <thread>
 
 #include "saal/DllMain.h"
+#include "saal_last_error.hpp"
 
 namespace {
 
-std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 TEST(KeyMode, SetAndGetRoundTripAndRefuseOthers) {
   ASSERT_EQ(SetAllKeyMode(1), 0);

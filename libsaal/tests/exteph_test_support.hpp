@@ -7,14 +7,11 @@
 #include <string>
 
 #include "saal/DllMain.h"
+#include "saal_last_error.hpp"
 
 namespace exteph_test {
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 // An elliptical orbit about a point mass, solved independently of the library (Kepler's equation
 // by Newton to convergence), evaluated at ds50 t.

@@ -19,17 +19,14 @@
 #include "saal/AstroFunc.h"
 #include "saal/DllMain.h"
 #include "saal/TimeFunc.h"
+#include "saal_last_error.hpp"
 
 namespace jpl_test {
 
 using Vec = std::array<double, 3>;
 using Bytes = std::vector<unsigned char>;
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 inline const std::string kDe421 = (reference_data::skyfield_data_package_dir() / "data" / "de421.bsp").string();
 inline const std::string kDe430Excerpt =

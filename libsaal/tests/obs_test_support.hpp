@@ -6,14 +6,11 @@
 
 #include "saal/DllMain.h"
 #include "saal/Obs.h"
+#include "saal_last_error.hpp"
 
 namespace obs_test {
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 // An 80-column card, blank but for the texts placed at their first columns.
 class CardText {

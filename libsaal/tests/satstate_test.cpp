@@ -8,14 +8,11 @@
 
 #include "saal/DllMain.h"
 #include "saal/SatState.h"
+#include "saal_last_error.hpp"
 
 namespace {
 
-std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 using State = std::array<double, 6>;
 using Slots = std::array<double, 100>;

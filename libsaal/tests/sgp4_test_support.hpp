@@ -22,14 +22,11 @@
 #include "saal/DllMain.h"
 #include "saal/Sgp4Prop.h"
 #include "saal/Tle.h"
+#include "saal_last_error.hpp"
 
 namespace sgp4_test {
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 inline double number(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

@@ -13,14 +13,11 @@
 
 #include "saal/DllMain.h"
 #include "saal/TimeFunc.h"
+#include "saal_last_error.hpp"
 
 namespace timetest {
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 inline std::string fixture(std::string_view name) { return std::string(LIBSAAL_TEST_DATA) + "/" + std::string(name); }
 

@@ -10,14 +10,11 @@
 
 #include "saal/DllMain.h"
 #include "saal/Tle.h"
+#include "saal_last_error.hpp"
 
 namespace tle_test {
 
-inline std::string last_error() {
-  char buf[513];
-  GetLastErrMsg(buf);
-  return buf;
-}
+using saal_test::last_error;
 
 // Column 69 recomputed from columns 1-68 (the public rule, written out independently here).
 inline std::string with_checksum(std::string line) {
