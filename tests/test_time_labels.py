@@ -24,7 +24,7 @@ from vorantis._vorantis.time import Epoch, TimeSpan
 from conftest import run_python, trimmed_sample_sets, utc
 
 ISS = trimmed_sample_sets()[0]
-ISS_EPOCH = 25880.20589127  # the set's own epoch, 2020-10-27
+ISS_EPOCH = 25880.20589127  # the set's own epoch
 INSTANT = ISS_EPOCH + 0.3
 SITE = (-0.22, -78.51, 2.85)
 IERS_FILE = Path(__file__).parent / "data" / "time_constants_iers.txt"
@@ -82,7 +82,8 @@ def horizon_look(iss, site, epoch):
 
 
 def topocentric_look(iss, site, epoch):
-    looks = [site.get_topocentric_to_satellite(epoch, iss, frame) for frame in (ReferenceFrame.TEME, ReferenceFrame.J2000)]
+    looks = [site.get_topocentric_to_satellite(epoch, iss, frame)
+             for frame in (ReferenceFrame.TEME, ReferenceFrame.J2000)]
     return [value for t in looks for value in (t.right_ascension, t.declination, t.range)], None
 
 
@@ -112,37 +113,40 @@ LOOKS = [satellite_state, propagator_state, sampled_ephemeris_state, one_state_e
          site_state, horizon_look, topocentric_look, field_of_view_look, observation_prediction]
 
 
+def look_row(look, systems, iss, site):
+    """{system name: [values, result label, given label] or an error text} for the instant under
+    each label, and under the UTC count each label converts back to ("<name> as UTC")."""
+    row = {}
+    for system in systems:
+        epoch = utc(INSTANT).to_system(system)
+        for name, given in ((system.value, epoch), (system.value + " as UTC", epoch.to_system(TimeSystem.UTC))):
+            try:
+                row[name] = [*look(iss, site, given), label_of(given)]
+            except Exception as error:  # reported by the test that reads the row
+                row[name] = f"{type(error).__name__}: {error}"
+    return row
+
+
 def look_under_every_label(systems):
-    """{look name: {system name: [values, label]}} for the instant under each label, and under the
-    UTC count each label converts back to ("<name> as UTC")."""
     iss, site = Satellite.from_tle(TLE.from_lines(*ISS)), Observatory(*SITE)
-    results = {}
-    for look in LOOKS:
-        row = results.setdefault(look.__name__, {})
-        for system in systems:
-            epoch = utc(INSTANT).to_system(system)
-            row[system.value] = look(iss, site, epoch)
-            row[system.value + " as UTC"] = look(iss, site, epoch.to_system(TimeSystem.UTC))
-    return results
+    return {look.__name__: look_row(look, systems, iss, site) for look in LOOKS}
 
 
-def assert_same_instant(row, system, given):
-    values, label = row[system]
-    reference, reference_label = row[system + " as UTC"]
+def assert_same_instant(row, system):
+    assert not isinstance(row[system], str), row[system]
+    values, label, given = row[system]
+    reference, reference_label, given_utc = row[system + " as UTC"]
     assert values == pytest.approx(reference, abs=TOLERANCE)
-    if label is not None:
-        assert label == label_of(given) and reference_label[1] == int(TimeSystem.UTC)
-
-
-@pytest.fixture(scope="module")
-def in_this_process():
-    return look_under_every_label([TimeSystem.TAI, TimeSystem.TT])
+    assert given[1] == int(getattr(TimeSystem, system)) and given_utc[1] == int(TimeSystem.UTC)
+    if label is not None:  # the result is labelled with the epoch as given
+        assert label == given and reference_label == given_utc
 
 
 @pytest.mark.parametrize("system", [TimeSystem.TAI, TimeSystem.TT], ids=lambda s: s.value)
-@pytest.mark.parametrize("look", [look.__name__ for look in LOOKS])
-def test_tai_and_tt_epochs_of_an_instant_give_its_results_under_their_label(in_this_process, look, system):
-    assert_same_instant(in_this_process[look], system.value, utc(INSTANT).to_system(system))
+@pytest.mark.parametrize("look", LOOKS, ids=lambda look: look.__name__)
+def test_tai_and_tt_epochs_of_an_instant_give_its_results_under_their_label(look, system, no_key_leaks):
+    row = look_row(look, [system], Satellite.from_tle(TLE.from_lines(*ISS)), Observatory(*SITE))
+    assert_same_instant(row, system.value)
 
 
 @pytest.fixture(scope="module")
@@ -164,13 +168,9 @@ print(json.dumps(out))
 @pytest.mark.parametrize("system", ["UT1", "TAI"])
 @pytest.mark.parametrize("look", [look.__name__ for look in LOOKS])
 def test_with_time_constants_loaded_ut1_and_tai_epochs_mean_their_instant(with_time_constants, look, system):
-    # The file's UT1 - UTC at the instant: enough that its count read as UTC would move the ISS metres.
-    assert abs(with_time_constants["ut1_minus_utc_s"]) > 0.01
-    values, label = with_time_constants[look][system]
-    reference, _ = with_time_constants[look][system + " as UTC"]
-    assert values == pytest.approx(reference, abs=TOLERANCE)
-    if label is not None:
-        assert label[1] == int(getattr(TimeSystem, system))
+    # The file's UT1 - UTC at the instant (0.22 s): its count read as UTC would put the ISS 1.7 km off.
+    assert abs(with_time_constants["ut1_minus_utc_s"]) > 0.1
+    assert_same_instant(with_time_constants[look], system)
 
 
 def test_the_state_at_a_tai_epoch_is_the_sgp4_package_state_37_seconds_before_its_count(no_key_leaks):
@@ -189,8 +189,8 @@ def test_the_state_at_a_tai_epoch_is_the_sgp4_package_state_37_seconds_before_it
 @pytest.mark.parametrize("system", [TimeSystem.UTC, TimeSystem.TAI], ids=lambda s: s.value)
 @pytest.mark.parametrize("minutes, samples", [(5, 289), (1, 1441)])
 def test_plot_data_of_a_day_samples_start_plus_k_steps(minutes, samples, system, no_key_leaks):
-    # From midnight of the set's day: a running sum of 5-minute steps passes the end before the
-    # 289th sample, and one of 1-minute steps prints noon as 11:59:60.000.
+    # From the midnight after the set's epoch: a running sum of 5-minute steps passes the end before
+    # the 289th sample, and one of 1-minute steps falls short of whole minutes (00:04:60.000).
     start = Epoch.from_days_since_1950(math.floor(ISS_EPOCH) + 1.0, system)
     step = minutes / 1440.0
     plot = Satellite.from_tle(TLE.from_lines(*ISS)).get_plot_data(start, start + TimeSpan.from_days(1.0),
