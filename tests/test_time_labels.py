@@ -15,8 +15,9 @@ import pytest
 from sgp4.api import WGS72, Satrec
 
 from vorantis._vorantis.bodies import Constellation, Observatory, Satellite, Sensor
-from vorantis._vorantis.elements import TLE, Ephemeris, HorizonState, TopocentricElements
-from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
+from vorantis._vorantis.elements import (TLE, Ephemeris, HorizonState, KeplerianElements, KeplerianState,
+                                        TopocentricElements)
+from vorantis._vorantis.enums import KeplerianType, ReferenceFrame, TimeSystem
 from vorantis._vorantis.estimation import BatchLeastSquares, Observation
 from vorantis._vorantis.propagation import InertialPropagator
 from vorantis._vorantis.time import Epoch, TimeSpan
@@ -184,6 +185,24 @@ def test_the_state_at_a_tai_epoch_is_the_sgp4_package_state_37_seconds_before_it
     # The package and libsaal differ by rounding alone; the count read as UTC would be 283 km away.
     assert math.dist(numbers_of_state(state)[:3], position) < 1e-6
     assert math.dist(numbers_of_state(state)[3:], velocity) < 1e-9
+
+
+@pytest.mark.parametrize("system", [TimeSystem.TAI, TimeSystem.TT], ids=lambda s: s.value)
+def test_elements_given_at_an_epoch_make_the_set_of_its_instant(system, no_key_leaks):
+    def satellite_at(epoch):
+        sat = Satellite()
+        sat.keplerian_state = KeplerianState(epoch, KeplerianElements(6900.0, 0.001, 51.6, 10.0, 20.0, 30.0),
+                                             ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+        return sat
+
+    given = utc(INSTANT).to_system(system)
+    labelled, reference = satellite_at(given), satellite_at(given.to_system(TimeSystem.UTC))
+    # The set's epoch is UTC, the one its lines print; the satellite keeps the state as given.
+    assert labelled.to_tle().lines == reference.to_tle().lines
+    assert label_of(labelled.keplerian_state.epoch) == label_of(given)
+    later = utc(INSTANT + 0.1)
+    assert numbers_of_state(labelled.get_state_at_epoch(later)) == pytest.approx(
+        numbers_of_state(reference.get_state_at_epoch(later)), abs=TOLERANCE)
 
 
 @pytest.mark.parametrize("system", [TimeSystem.UTC, TimeSystem.TAI], ids=lambda s: s.value)
