@@ -20,8 +20,9 @@ std::optional<OrbitPlotData> satellite_get_plot_data(const Satellite& satellite,
   OrbitPlotData plot_data{.satellite_id = satellite.id};
   double k = 0.0;  // the index of the next sample taken; the states come back in sample order
   SampledStates states(*satellite.propagator, [&](double, const CartesianState& teme) {
+    // The sample's own epoch, formed as for_each_sample_after_start formed its time.
     CartesianState state = teme;
-    state.epoch = Epoch{k == 0.0 ? t0 : t0 + k * step_days, start.time_system};
+    state.epoch = Epoch{t0 + k * step_days, start.time_system};
     k += 1.0;
     const KeplerianState osculating = cartesian_state_to_keplerian(state);
     // The position of the osculating elements, so the sub-point and the radius belong to the
