@@ -25,7 +25,7 @@ from vorantis._vorantis.time import Epoch, TimeSpan
 from conftest import run_python, trimmed_sample_sets, utc
 
 ISS = trimmed_sample_sets()[0]
-ISS_EPOCH = 25880.20589127  # the set's own epoch
+ISS_EPOCH = 25868.20589127  # the set's own epoch, 2020-10-27
 INSTANT = ISS_EPOCH + 0.3
 SITE = (-0.22, -78.51, 2.85)
 IERS_FILE = Path(__file__).parent / "data" / "time_constants_iers.txt"
