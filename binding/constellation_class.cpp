@@ -52,9 +52,8 @@ PyObject* get_ephemeris(const Constellation& self, Epoch start_epoch, Epoch end_
 PyObject* get_plot_data(const Constellation& self, Epoch start, Epoch end, TimeSpan step) {
   return keyed_dict(vb::without_gil([&] { return constellation_plot_data(self, start, end, step.days); }));
 }
-// Only the day count moves the sets; its time system is not consulted.
 Constellation step_to_epoch(Constellation& self, Epoch epoch) {
-  return vb::without_gil([&] { return constellation_step_to_epoch(self, epoch.days_since_1950); });
+  return vb::without_gil([&] { return constellation_step_to_epoch(self, epoch); });
 }
 vb::Result<HorizonAccessReport> get_horizon_access_report(const Constellation& self, const Observatory& site,
                                                           Epoch start, Epoch end, double min_el,

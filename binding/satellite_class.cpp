@@ -25,10 +25,7 @@ std::optional<CartesianState> get_state_at_epoch(const Satellite& self, Epoch ep
   return satellite_state_at(self, epoch);
 }
 
-// Only the day count moves the set; its time system is not consulted.
-vb::Result<void> step_to_epoch(Satellite& self, Epoch epoch) {
-  return satellite_step_to_epoch(self, epoch.days_since_1950);
-}
+vb::Result<void> step_to_epoch(Satellite& self, Epoch epoch) { return satellite_step_to_epoch(self, epoch); }
 
 std::optional<RelativeState> get_relative_state_at_epoch(const Satellite& self, const Satellite& origin, Epoch epoch) {
   return satellite_relative_state(self, origin, epoch);

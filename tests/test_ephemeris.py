@@ -118,15 +118,16 @@ def test_an_empty_or_backward_span_holds_the_start_alone(span_days, no_key_leaks
 @pytest.mark.parametrize("start_system, end_system", [(TimeSystem.UTC, TimeSystem.TAI),
                                                       (TimeSystem.UT1, TimeSystem.UTC),
                                                       (TimeSystem.TAI, TimeSystem.UTC)])
-def test_the_span_is_measured_with_the_start_in_the_end_time_system(start_system, end_system, no_key_leaks):
+def test_the_span_runs_between_the_instants_of_its_ends(start_system, end_system, no_key_leaks):
     sat = satellite_of(ISS)
     t0 = epoch_of(sat)
     start = Epoch.from_days_since_1950(t0, start_system)
     end = Epoch.from_days_since_1950(t0 + 1.0, end_system)
     ephemeris = sat.get_ephemeris(start, end, TimeSpan.from_days(1.0))
-    step = (end.days_since_1950 - start.to_system(end_system).days_since_1950) * 1440.0 * 0.25 * 0.0006944444444444445
-    # The sampling runs on the raw day counts up to the end's, which SGP4 reads as UTC.
-    expected = [t0 + k * step for k in range(10) if t0 + k * step <= t0 + 1.0 + 1e-10]
+    # The points are taken and stored at UTC counts, from the start's to the end's.
+    first, last = (e.to_system(TimeSystem.UTC).days_since_1950 for e in (start, end))
+    step = (last - first) * 1440.0 * 0.25 * 0.0006944444444444445
+    expected = [first + k * step for k in range(10) if first + k * step <= last + 1e-10]
     assert ephemeris.number_of_states == len(expected)
     for t in (expected[1], expected[-1]):
         assert sampled_state_agrees(ephemeris.get_state_at_epoch(utc(t)), sat.get_state_at_epoch(utc(t)))
@@ -207,10 +208,12 @@ def test_states_go_in_in_any_order_and_read_back_where_they_were_stored(no_key_l
     for ds50, x in [(27000.02, 7001.0), (27000.01, 7002.0), (26999.99, 7003.0)]:
         assert ephemeris.add_state(teme_state(ds50, x=x)) is None
     assert ephemeris.number_of_states == 4
-    back = ephemeris.get_state_at_epoch(Epoch.from_days_since_1950(27000.01, TimeSystem.TAI))
-    assert back.position.x == 7002.0
+    # Read at a TAI epoch of the instant of a stored state (to the count's round trip through TAI).
+    tai = utc(27000.01).to_system(TimeSystem.TAI)
+    back = ephemeris.get_state_at_epoch(tai)
+    assert back.position.x == pytest.approx(7002.0, abs=1e-5)
     assert back.get_frame() == ReferenceFrame.TEME
-    assert back.epoch.time_system == TimeSystem.TAI  # the epoch as given
+    assert (back.epoch.days_since_1950, back.epoch.time_system) == (tai.days_since_1950, TimeSystem.TAI)
     assert ephemeris.get_state_at_epoch(utc(27000.03)) is None
     assert ephemeris.get_state_at_epoch(utc(math.nan)) is None
     # A second point at a stored time is refused by libsaal: an internal abort with its text.

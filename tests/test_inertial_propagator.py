@@ -72,15 +72,17 @@ def test_mean_elements_match_the_sgp4_package(no_key_leaks, name, line_1, line_2
     for minutes in (0.0, 300.0, 1440.0):
         epoch = Epoch.from_days_since_1950(start + minutes / 1440.0, TimeSystem.TAI)
         mean = propagator.get_keplerian_state_at_epoch(epoch)
-        # After a propagation the package's record holds the mean elements at that time.
-        assert reference.sgp4_tsince((epoch.days_since_1950 - start) * 1440.0)[0] == 0
+        # After a propagation the package's record holds the mean elements at that time: the TAI
+        # epoch's instant, 37 s before the UTC instant of the same count.
+        at_utc = epoch.to_system(TimeSystem.UTC).days_since_1950
+        assert reference.sgp4_tsince((at_utc - start) * 1440.0)[0] == 0
         assert mean.semi_major_axis == pytest.approx(reference.am * EARTH_RADIUS, rel=1e-13)
         assert mean.eccentricity == pytest.approx(reference.em, rel=1e-12, abs=1e-15)
         for ours, theirs in ((mean.inclination, reference.im), (mean.raan, reference.Om),
                              (mean.argument_of_perigee, reference.om), (mean.mean_anomaly, reference.mm)):
             difference = (ours - math.degrees(theirs) + 180.0) % 360.0 - 180.0
             assert abs(difference) < 1e-9
-        # The epoch is kept as given (a TAI label, its count read as UTC), the set's type, TEME.
+        # The epoch is kept as given (the TAI label and its count), the set's type, TEME.
         assert mean.epoch.time_system == TimeSystem.TAI and mean.epoch.days_since_1950 == epoch.days_since_1950
         assert mean.type == KeplerianType.MeanKozaiGP and mean.frame == ReferenceFrame.TEME
 

@@ -39,15 +39,6 @@ def test_site_state_matches_astropy(latitude, longitude, altitude):
         assert (v.x, v.y, v.z) == (0.0, 0.0, 0.0)  # the site's own rotation is left out on purpose
 
 
-def test_site_state_keeps_the_epoch_label_and_reads_the_count_as_utc():
-    site = Observatory(*SITES[0])
-    tai = Epoch.from_days_since_1950(27033.5, TimeSystem.TAI)
-    state = site.get_state_at_epoch(tai)
-    assert state.epoch.time_system == TimeSystem.TAI and state.epoch.days_since_1950 == 27033.5
-    p, q = state.position, site.get_state_at_epoch(utc(27033.5)).position
-    assert (p.x, p.y, p.z) == (q.x, q.y, q.z)
-
-
 @pytest.mark.parametrize("system", [TimeSystem.UTC, TimeSystem.TAI, TimeSystem.TT])
 @pytest.mark.parametrize("latitude, longitude, altitude", SITES)
 def test_a_site_comes_back_from_its_own_state(latitude, longitude, altitude, system):

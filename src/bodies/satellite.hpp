@@ -43,9 +43,11 @@ Satellite satellite_from_tle(TLE tle);
 // its text, and the satellite keeps the state, force properties and propagator it had.
 vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state);
 vb::Result<void> satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties);
-vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50);
+// Moves the set to the epoch's instant; the new Keplerian state is labelled UTC, as a set's epoch is.
+vb::Result<void> satellite_step_to_epoch(Satellite& satellite, const Epoch& epoch);
 vb::Result<Satellite> satellite_reepoched_copy(const Satellite& satellite, const Epoch& epoch);
 
+// Every state below is the one at the epoch's instant, labelled with the epoch as given.
 std::optional<CartesianState> satellite_state_at(const Satellite& satellite, const Epoch& epoch);
 std::optional<RelativeState> satellite_relative_state(const Satellite& self, const Satellite& origin,
                                                       const Epoch& epoch);

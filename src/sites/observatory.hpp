@@ -30,11 +30,11 @@ struct Observatory {
 Observatory observatory_new(double latitude, double longitude, double altitude);
 void observatory_add_sensor(Observatory& site, Sensor sensor);
 
-// The site's TEME position (km) at a day count read as UTC.
-std::array<double, 3> observatory_teme_position(const Observatory& site, double ds50);
+// The site's TEME position (km) at a UTC day count.
+std::array<double, 3> observatory_teme_position(const Observatory& site, double ds50_utc);
 
-// The site at the epoch in TEME with zero velocity: a site state stands for where the site is, and
-// the Earth's rotation is deliberately not added. The epoch is kept as given.
+// The site at the epoch's instant in TEME with zero velocity: a site state stands for where the
+// site is, and the Earth's rotation is deliberately not added. The epoch is kept as given.
 CartesianState observatory_state_at(const Observatory& site, const Epoch& epoch);
 
 // The satellite seen from a site at TEME position `site_position`, whose geodetic coordinates at
@@ -52,8 +52,8 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
                                                                      const Satellite& satellite,
                                                                      ReferenceFrame frame);
 
-// The site under a state's position (converted to TEME first), with a fresh id; its velocity is not
-// used. Like every frame conversion, it reads the day count as UTC whatever the label.
+// The site under a state's position (converted to TEME first), at the state's instant, with a
+// fresh id; its velocity is not used.
 Observatory observatory_from_cartesian_state(const CartesianState& state);
 
 }  // namespace vorantis

@@ -82,7 +82,10 @@ void ephemeris_add_state(const Ephemeris& ephemeris, const CartesianState& state
 }
 
 std::optional<CartesianState> ephemeris_state_at(const Ephemeris& ephemeris, const Epoch& epoch) {
-  vb::Result<EphemerisPoint> point = ext_eph_state_at(ephemeris.key, epoch.days_since_1950);
+  // Looked up where it was stored: at the instant's UTC count.
+  const vb::Result<double> utc = epoch_utc_days(epoch);
+  if (!utc.ok()) return std::nullopt;
+  vb::Result<EphemerisPoint> point = ext_eph_state_at(ephemeris.key, utc.value());
   if (!point.ok()) return std::nullopt;
   return CartesianState{as_vector(point.value().position), as_vector(point.value().velocity), epoch,
                         ReferenceFrame::TEME};

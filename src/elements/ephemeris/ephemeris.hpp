@@ -41,8 +41,8 @@ Ephemeris ephemeris_new(std::string satellite_id, std::optional<int32_t> norad_i
 // Adds a state, converted to TEME and to its UTC instant first; a refusal is an internal abort.
 void ephemeris_add_state(const Ephemeris& ephemeris, const CartesianState& state);
 
-// The TEME state at the epoch's day count read as UTC, labelled with the epoch as given; absent
-// where libsaal has no state.
+// The TEME state at the epoch's instant (its UTC day count, where the states were stored),
+// labelled with the epoch as given; absent where libsaal has no state.
 std::optional<CartesianState> ephemeris_state_at(const Ephemeris& ephemeris, const Epoch& epoch);
 
 // ExtEphGetNumPts; a failure is a RuntimeError with libsaal's text.
