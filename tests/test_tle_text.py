@@ -342,3 +342,20 @@ def test_a_file_whose_last_line_is_clipped_is_refused(tmp_path, no_key_leaks):
     path.write_text("ISS (ZARYA)\n" + ISS_1 + "\n" + ISS_2 + "\nISS AGAIN\n" + ISS_1 + "\n" + ISS_2[:60] + "\n")
     with pytest.raises(ValueError, match=r"line 2 columns 53-63: the line ends at column 60, inside the mean motion"):
         TLECatalog.from_tle_file(str(path))
+
+
+@pytest.mark.parametrize("ds50,year", [(54789.5, 2100), (2000.5, 1955)])
+def test_a_set_that_cannot_be_printed_is_a_value_error(no_key_leaks, ds50, year):
+    # Two-digit epoch years hold 1957-2056; a satellite's own set may lie outside.
+    from vorantis._vorantis.bodies import Satellite
+    from vorantis._vorantis.elements import KeplerianElements, KeplerianState
+    from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
+    from vorantis._vorantis.time import Epoch
+    satellite = Satellite.from_tle(TLE.from_lines(ISS_1, ISS_2))
+    satellite.keplerian_state = KeplerianState(Epoch.from_days_since_1950(ds50, TimeSystem.UTC),
+                                               KeplerianElements(7000.0, 0.001, 51.6, 10.0, 20.0, 30.0),
+                                               ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+    tle = satellite.to_tle()
+    assert tle.epoch.days_since_1950 == ds50
+    with pytest.raises(ValueError, match=rf"^TleGPArrayToLines: epoch {ds50} cannot be written \(columns 19-32\)$"):
+        tle.lines
