@@ -28,4 +28,13 @@ vb::Result<std::size_t> sampling_point_count(double start_ds50, double end_ds50,
   return static_cast<std::size_t>(count);
 }
 
+vb::Result<std::size_t> sampling_total_point_count(std::size_t points_per_member, std::size_t members) {
+  // Compared before multiplying: the product of two large counts would wrap.
+  if (members == 0 || points_per_member <= kMaxSamplingPoints / members) return points_per_member * members;
+  const double total = static_cast<double>(points_per_member) * static_cast<double>(members);
+  return vb::value_error("sampling " + std::to_string(members) + " members " + std::to_string(points_per_member) +
+                         " times each takes " + shortest_number_text(total) + " points, more than the " +
+                         std::to_string(kMaxSamplingPoints) + " one call may hold");
+}
+
 }  // namespace vorantis
