@@ -92,9 +92,10 @@ def sampled_ephemeris():
     s = Satellite.from_tle(TLE.from_lines(L1, L2))
     return s.get_ephemeris(Epoch.from_days_since_1950(25880.2, TimeSystem.UTC), Epoch.from_days_since_1950(25880.2 + rng.choice([0.0, 0.1, 1.0]), TimeSystem.UTC), TimeSpan.from_minutes(rng.choice([1.0, 10.0])))
 def site_list(): return [site() for _ in range(rng.randint(0, 3))]
+def checked(line): return line[:68] + str(sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10)
 def text_lines():
     cut = rng.randrange(0, 70)
-    odd = [L1[:62] + "6" + L1[63:], L1[:cut], L2[:cut], "1 25544U 98067A   99365.99999999  .00001534  00000-0  35580-4 0  999", ""]
+    odd = [checked(L1[:62] + "6" + L1[63:]), L1[:cut], L2[:cut], checked(L1[:18] + "99365.99999999" + L1[32:]), ""]
     return rng.choice(odd + [L1, L2])
 def covariance():
     return COVARIANCE
