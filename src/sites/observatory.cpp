@@ -16,11 +16,11 @@ namespace vorantis {
 
 namespace {
 
-// A site off the Earth's coordinates reaches libsaal's geodetic conversions as NaN, and every
-// search from it would end in an abort far from the call that made it.
 constexpr double kLatitudeLimit = 90.0;
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
+// A site off the Earth's coordinates reaches libsaal's geodetic conversions as NaN, and every
+// search from it would end in an abort far from the call that made it.
 std::optional<vb::Error> refused_coordinate(const char* name, double value, double limit) {
   if (std::isfinite(value) && std::fabs(value) <= limit) return std::nullopt;
   const std::string range = limit == kUnbounded ? std::string()

@@ -20,7 +20,9 @@ constexpr int32_t kTemeCoordinateSystem = 1;
 // A state a caller hands in: libsaal refuses non-finite values, and its text would name a key and
 // a day count the caller never saw.
 vb::Result<void> refuse_non_finite(const CartesianState& state) {
-  const auto finite = [](const CartesianVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  const auto finite = [](const CartesianVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
   const char* bad = !std::isfinite(state.epoch.days_since_1950) ? "epoch"
                     : !finite(state.position)                   ? "position"
                     : !finite(state.velocity)                   ? "velocity"
