@@ -173,6 +173,8 @@ for _ in range(rounds):
     except BaseException:
         continue
     if not callable(attr):
+        if isinstance(obj, type):
+            continue  # a class attribute set would change the class for every later round
         # Setters get hostile values too.
         try:
             setattr(obj, name, argument(name))
@@ -189,3 +191,11 @@ for _ in range(rounds):
     except BaseException:
         pass
 print("calls that succeeded:", calls)
+# Every key a call made must be back once its objects are gone.
+import ctypes, gc
+del obj, attr, args
+gc.collect()
+with open("/proc/self/maps") as maps:
+    saal = ctypes.CDLL(next(line.split()[-1] for line in maps if line.rstrip().endswith("/libsaal.so")))
+saal.DiagGetLiveKeyCount.restype = ctypes.c_int64
+print("live keys:", [saal.DiagGetLiveKeyCount(store) for store in (1, 2, 3, 4)])
