@@ -38,7 +38,7 @@ void member_clear(Constellation& self) { satellite_map_clear(self); }
 
 // The operations below register, propagate and search member by member on the pool and touch no
 // Python object until their results are converted: other Python threads run meanwhile.
-Constellation from_tle_catalog(const TLECatalog& catalog) {
+vb::Result<Constellation> from_tle_catalog(const TLECatalog& catalog) {
   return vb::without_gil([&] { return constellation_from_tle_catalog(catalog); });
 }
 

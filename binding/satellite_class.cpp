@@ -59,7 +59,7 @@ vb::Result<std::optional<HorizonAccessReport>> get_observatory_access_report(
 
 vb::Result<std::optional<TLE>> to_tle(const Satellite& self) { return satellite_to_tle(self); }
 
-Satellite from_tle(TLE tle) { return satellite_from_tle(std::move(tle)); }
+vb::Result<Satellite> from_tle(TLE tle) { return satellite_try_from_tle(std::move(tle)); }
 
 vb::Result<void> set_keplerian_state(Satellite& self, KeplerianState state) {
   return satellite_set_keplerian_state(self, state);

@@ -95,14 +95,13 @@ def test_hostile_epochs_give_none(no_key_leaks):
 
 
 @pytest.mark.parametrize("make", [InertialPropagator.from_tle, Satellite.from_tle], ids=["propagator", "satellite"])
-def test_a_refused_sgp4_registration_aborts_and_hands_the_copy_back(no_key_leaks, make):
+def test_a_refused_sgp4_registration_is_a_value_error_and_hands_the_copy_back(no_key_leaks, make):
     saal = no_key_leaks
     tle = TLE.from_lines(*ISS)
     base = counts(saal)
     saal.fail_next("Sgp4InitSat")
-    with pytest.raises(BaseException) as raised:
+    with pytest.raises(ValueError, match="^Sgp4InitSat: injected failure$"):
         make(tle)
-    assert is_internal_abort(raised.value) and str(raised.value) == "Sgp4InitSat: injected failure"
     assert counts(saal) == base
     assert make(tle) is not None  # nothing stays armed or half-registered
 
@@ -129,3 +128,37 @@ def test_destroying_a_propagator_raises_nothing(saal_lib, unraisable, no_key_lea
     propagators.clear()
     gc.collect()
     assert unraisable == []
+
+
+def osculating_iss():
+    line_1 = ISS[1][:62] + "6" + ISS[1][63:68]
+    return TLE.from_lines(ISS[0], line_1 + str(sum(int(c) if c.isdigit() else c == "-" for c in line_1) % 10), ISS[2])
+
+
+OSCULATING_REFUSED = r"Sgp4InitSat: key \d+: element-set type 6 \(osculating\) cannot be propagated by SGP4$"
+
+
+@pytest.mark.parametrize("make", [InertialPropagator.from_tle, Satellite.from_tle], ids=["propagator", "satellite"])
+def test_an_osculating_set_is_refused_with_libsaals_text(no_key_leaks, make):
+    tle = osculating_iss()
+    assert tle.type == KeplerianType.Osculating
+    base = counts(no_key_leaks)
+    with pytest.raises(ValueError, match="^" + OSCULATING_REFUSED):
+        make(tle)
+    assert counts(no_key_leaks) == base
+
+
+def test_a_catalog_holding_an_osculating_set_is_refused_whole(no_key_leaks):
+    from vorantis._vorantis.bodies import Constellation
+    from vorantis._vorantis.catalogs import TLECatalog
+    catalog = TLECatalog()
+    for name, line_1, line_2 in SETS[1:4]:
+        catalog.add(TLE.from_lines(name, line_1, line_2))
+    osculating = osculating_iss()
+    catalog.add(osculating)
+    base = counts(no_key_leaks)
+    with pytest.raises(ValueError, match=rf"^satellite 25544 \({osculating.id}\): " + OSCULATING_REFUSED):
+        Constellation.from_tle_catalog(catalog)
+    assert counts(no_key_leaks) == base
+    catalog.remove(osculating.id)
+    assert Constellation.from_tle_catalog(catalog).count == 3

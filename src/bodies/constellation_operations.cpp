@@ -132,6 +132,11 @@ vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(con
                                                                              double step_days) {
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, step_days);
   if (!sampling.ok()) return std::move(sampling).error();
+  const EphemerisSampling& s = sampling.value();
+  const std::size_t per_member =
+      s.start_only ? 1 : sampling_point_count(start.days_since_1950, end.days_since_1950, s.step).value();
+  vb::Result<std::size_t> total = sampling_total_point_count(per_member, constellation.satellites.size());
+  if (!total.ok()) return std::move(total).error();
   return keyed_over_members<std::optional<Ephemeris>>(constellation, [&](const Satellite& satellite) {
     return std::optional(satellite_sample_ephemeris(satellite, start, end, sampling.value()));
   });
@@ -142,6 +147,8 @@ vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellat
                                                                 double step_days) {
   vb::Result<std::size_t> count = sampling_point_count(start.days_since_1950, end.days_since_1950, step_days);
   if (!count.ok()) return std::move(count).error();
+  vb::Result<std::size_t> total = sampling_total_point_count(count.value(), constellation.satellites.size());
+  if (!total.ok()) return std::move(total).error();
   return keyed_over_members<OrbitPlotData>(constellation, [&](const Satellite& satellite) {
     return satellite_get_plot_data(satellite, start, end, step_days);
   });

@@ -50,13 +50,15 @@ KeyedResults<std::optional<CartesianState>> constellation_states_at(const Conste
                                                                     const Epoch& epoch);
 
 // Every member's ephemeris over the span; absent where satellite_sample_ephemeris gives none. The
-// sampling is checked once for all members (the errors of ephemeris_sampling).
+// sampling is checked once for all members (the errors of ephemeris_sampling), and so is the
+// call's total (sampling_total_point_count).
 vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(const Constellation& constellation,
                                                                              const Epoch& start, const Epoch& end,
                                                                              double step_days);
 
 // Every member's plot data over the span; members without any are left out. The sampling is
-// checked once for all members (the errors of sampling_point_count).
+// checked once for all members (the errors of sampling_point_count), and so is the call's total
+// (sampling_total_point_count).
 vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellation& constellation,
                                                                 const Epoch& start, const Epoch& end,
                                                                 double step_days);

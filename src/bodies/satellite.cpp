@@ -65,15 +65,23 @@ Satellite satellite_new() {
   return satellite;
 }
 
-Satellite satellite_from_tle(TLE tle) {
+vb::Result<Satellite> satellite_try_from_tle(TLE tle) {
   Satellite satellite;
   satellite.id = tle.id;
   satellite.name = tle.name;
   satellite.norad_id = tle.norad_id;
   satellite.keplerian_state = tle.keplerian_state;
   satellite.force_properties = tle.force_properties;
-  satellite.propagator = InertialPropagator::from_tle(std::move(tle));
+  vb::Result<InertialPropagator> propagator = InertialPropagator::try_from_tle(std::move(tle));
+  if (!propagator.ok()) return std::move(propagator).error();
+  satellite.propagator = std::move(propagator).value();
   return satellite;
+}
+
+Satellite satellite_from_tle(TLE tle) {
+  vb::Result<Satellite> satellite = satellite_try_from_tle(std::move(tle));
+  if (!satellite.ok()) vb::abort(satellite.error().message);
+  return std::move(satellite).value();
 }
 
 vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state) {

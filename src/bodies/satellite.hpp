@@ -36,6 +36,9 @@ struct Satellite {
 // A new satellite with a fresh id and the default values.
 Satellite satellite_new();
 // Takes over the set: id, name, NORAD number, Keplerian state and force properties come from it.
+// A set SGP4 refuses (an osculating one) is a ValueError with libsaal's text, the set released.
+vb::Result<Satellite> satellite_try_from_tle(TLE tle);
+// The same for sets the system built itself, where a refusal is an internal abort.
 Satellite satellite_from_tle(TLE tle);
 
 // An osculating state is stored and then refused. Any other state, and new force properties while

@@ -35,10 +35,9 @@ void drop_registered(TLE& tle) {
 }  // namespace
 
 InertialPropagator InertialPropagator::from_tle(TLE tle) {
-  if (Sgp4InitSat(tle.key) != 0) drop_and_abort(tle);
-  InertialPropagator propagator;
-  propagator.tle_ = std::move(tle);
-  return propagator;
+  vb::Result<InertialPropagator> propagator = try_from_tle(std::move(tle));
+  if (!propagator.ok()) vb::abort(propagator.error().message);
+  return std::move(propagator).value();
 }
 
 vb::Result<InertialPropagator> InertialPropagator::try_from_tle(TLE tle) {

@@ -5,6 +5,7 @@
 
 #include "saal/AstroFunc.h"
 #include "src/elements/frame_conversion.hpp"
+#include "src/elements/number_text.hpp"
 #include "src/elements/site_geometry.hpp"
 #include "src/elements/uuid_v4.hpp"
 #include "src/saal/astro_func_interface/astro_func_interface.hpp"
@@ -13,8 +14,46 @@
 
 namespace vorantis {
 
-Observatory observatory_new(double latitude, double longitude, double altitude) {
-  return Observatory{new_uuid_v4(), std::nullopt, latitude, longitude, altitude, {}};
+namespace {
+
+constexpr double kLatitudeLimit = 90.0;
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+// A site off the Earth's coordinates reaches libsaal's geodetic conversions as NaN, and every
+// search from it would end in an abort far from the call that made it.
+std::optional<vb::Error> refused_coordinate(const char* name, double value, double limit) {
+  if (std::isfinite(value) && std::fabs(value) <= limit) return std::nullopt;
+  const std::string range = limit == kUnbounded ? std::string()
+                                                : " in [-" + shortest_number_text(limit) + ", " +
+                                                      shortest_number_text(limit) + "]";
+  return vb::value_error(std::string(name) + " must be a finite number" + range + ", not " +
+                         shortest_number_text(value));
+}
+
+vb::Result<void> set_coordinate(double& field, const char* name, double value, double limit) {
+  if (auto refused = refused_coordinate(name, value, limit)) return std::move(*refused);
+  field = value;
+  return {};
+}
+
+}  // namespace
+
+vb::Result<Observatory> observatory_new(double latitude, double longitude, double altitude) {
+  Observatory site{new_uuid_v4(), std::nullopt, 0.0, 0.0, 0.0, {}};
+  if (vb::Result<void> set = observatory_set_latitude(site, latitude); !set.ok()) return std::move(set).error();
+  if (vb::Result<void> set = observatory_set_longitude(site, longitude); !set.ok()) return std::move(set).error();
+  if (vb::Result<void> set = observatory_set_altitude(site, altitude); !set.ok()) return std::move(set).error();
+  return site;
+}
+
+vb::Result<void> observatory_set_latitude(Observatory& site, double latitude) {
+  return set_coordinate(site.latitude, "latitude", latitude, kLatitudeLimit);
+}
+vb::Result<void> observatory_set_longitude(Observatory& site, double longitude) {
+  return set_coordinate(site.longitude, "longitude", longitude, kUnbounded);
+}
+vb::Result<void> observatory_set_altitude(Observatory& site, double altitude) {
+  return set_coordinate(site.altitude, "altitude", altitude, kUnbounded);
 }
 
 void observatory_add_sensor(Observatory& site, Sensor sensor) { site.sensors.push_back(std::move(sensor)); }
@@ -76,7 +115,7 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
                                              *state, epoch, frame);
 }
 
-Observatory observatory_from_cartesian_state(const CartesianState& state) {
+vb::Result<Observatory> observatory_from_cartesian_state(const CartesianState& state) {
   // The Earth's angle at the state's instant, where the frame conversion and the site states
   // place the position too, so that a site comes back from its own state in every time system.
   const double theta = epoch_fk5_greenwich_angle(state.epoch);

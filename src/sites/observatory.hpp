@@ -26,8 +26,13 @@ struct Observatory {
   std::vector<Sensor> sensors;
 };
 
-// A new site with a fresh id, no name and no sensors.
-Observatory observatory_new(double latitude, double longitude, double altitude);
+// A new site with a fresh id, no name and no sensors. Coordinates must be finite, the latitude
+// within [-90, 90]: otherwise a ValueError naming the coordinate and its value. The setters check
+// the same and leave the site unchanged when they refuse.
+vb::Result<Observatory> observatory_new(double latitude, double longitude, double altitude);
+vb::Result<void> observatory_set_latitude(Observatory& site, double latitude);
+vb::Result<void> observatory_set_longitude(Observatory& site, double longitude);
+vb::Result<void> observatory_set_altitude(Observatory& site, double altitude);
 void observatory_add_sensor(Observatory& site, Sensor sensor);
 
 // The site's TEME position (km) at a UTC day count.
@@ -53,7 +58,8 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
                                                                      ReferenceFrame frame);
 
 // The site under a state's position (converted to TEME first), at the state's instant, with a
-// fresh id; its velocity is not used.
-Observatory observatory_from_cartesian_state(const CartesianState& state);
+// fresh id; its velocity is not used. A position with no geodetic coordinates (not finite) is the
+// constructor's ValueError.
+vb::Result<Observatory> observatory_from_cartesian_state(const CartesianState& state);
 
 }  // namespace vorantis

@@ -26,7 +26,7 @@ class SiteEphemeris : public core_test::KeyLeakCheck {
     KeyLeakCheck::TearDown();
   }
 
-  const Observatory site = observatory_new(40.43, -4.25, 0.83);
+  const Observatory site = observatory_new(40.43, -4.25, 0.83).value();
   static constexpr double kStart = 25880.25;
 
  private:
