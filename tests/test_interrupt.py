@@ -14,8 +14,8 @@ import pytest
 
 from conftest import run_python
 
-# Seconds the parent waits after the signal before it calls the child hung. Each call below runs
-# for 15 seconds or more uninterrupted on an idle 8-core machine (the fit: about 8).
+# Seconds the parent waits after the signal before it calls the child hung: well short of what
+# the rest of each call would take, however loaded the machine.
 BOUND = 5.0
 
 SETUP = """
@@ -72,14 +72,16 @@ SETUP = """
     start, week, month = utc(25868.0), utc(25875.0), utc(25898.0)
 """
 
-# (name, inputs made before the call, the long call)
+# (name, inputs made before the call, the long call, seconds it may go on after the signal).
+# Uninterrupted on this 8-core machine, busy: 13 s, 25 s, 17 s and 5 s.
 LONG_CALLS = [
-    ("screening of every pair", "c = constellation(2000)", "c.get_ca_report_vs_many(start, week, 10.0)"),
+    ("screening of every pair", "c = constellation(2000)", "c.get_ca_report_vs_many(start, week, 10.0)", BOUND),
     ("screening against one", "c, one = constellation(10000), Satellite.from_tle(member(99999))",
-     "c.get_ca_report_vs_one(one, start, week, 10.0)"),
+     "c.get_ca_report_vs_one(one, start, week, 10.0)", BOUND),
     ("access report", "s, where = Satellite.from_tle(member(1)), sites(3000)",
-     "s.get_observatory_access_report(where, start, month, 10.0, TimeSpan.from_minutes(5.0))"),
-    ("fit", "f = fit(3000)", "f.solve()"),
+     "s.get_observatory_access_report(where, start, month, 10.0, TimeSpan.from_minutes(5.0))", BOUND),
+    # Its 600,000 observations take 400 MB; a fit that runs longer would take more.
+    ("fit", "f = fit(3000)", "f.solve()", 2.0),
 ]
 
 CHILD = SETUP + """
@@ -103,7 +105,7 @@ class Custom(Exception):
     pass
 
 
-def interrupt_child(inputs, call, handler="None"):
+def interrupt_child(inputs, call, handler="None", bound=BOUND):
     """The child's report line after SIGINT reached it mid-call, and the signal's send time."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     for key in ("VORANTIS_NUM_THREADS", "VORANTIS_NUM_CPUS"):
@@ -116,22 +118,23 @@ def interrupt_child(inputs, call, handler="None"):
         time.sleep(0.5)  # well inside the call
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=BOUND)
+        out, err = child.communicate(timeout=bound)
     except subprocess.TimeoutExpired:
         child.kill()
         child.communicate()
-        pytest.fail(f"the call went on for more than {BOUND} s after SIGINT")
+        pytest.fail(f"the call went on for more than {bound} s after SIGINT")
     assert child.returncode == 0, err
     return out.split(), sent
 
 
-@pytest.mark.parametrize("inputs, call", [c[1:] for c in LONG_CALLS], ids=[c[0] for c in LONG_CALLS])
-def test_sigint_stops_a_long_call_with_keyboard_interrupt_and_no_key_left(inputs, call):
-    (kind, caught, keys_back), sent = interrupt_child(inputs, call)
+@pytest.mark.parametrize("inputs, call, bound", [c[1:] for c in LONG_CALLS], ids=[c[0] for c in LONG_CALLS])
+def test_sigint_stops_a_long_call_with_keyboard_interrupt_and_no_key_left(inputs, call, bound):
+    (kind, caught, keys_back), sent = interrupt_child(inputs, call, bound=bound)
     assert kind == "KeyboardInterrupt"
     assert keys_back == "True"
-    # The clock is the machine's, shared by both processes: within a second is what a user gets.
-    assert float(caught) - sent < BOUND
+    # The clock is the machine's, shared by both processes; within a second is what a user gets.
+    print(f"raised {float(caught) - sent:.3f} s after the signal")
+    assert float(caught) - sent < bound
 
 
 @pytest.mark.parametrize("handler, members, expected", [

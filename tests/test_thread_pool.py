@@ -79,11 +79,11 @@ def test_set_returns_once_every_worker_has_started():
         import vorantis._vorantis as v
         before = len(os.listdir("/proc/self/task"))
         v.set_thread_count(5)
-        # The calling thread takes part in the work, so five threads make a pool of five.
+        # Five workers: the calling thread only hands the work out and waits.
         print(before, len(os.listdir("/proc/self/task")), v.get_thread_count())
     """)
     before, after, size = map(int, result.stdout.split())
-    assert size == 5 and after - before >= 4
+    assert size == 5 and after - before >= 5
 
 
 def test_a_forked_child_rebuilds_the_pool_at_the_same_size():
@@ -185,7 +185,7 @@ def test_a_pool_that_cannot_start_raises_and_stays_unbuilt(count):
     print(v.get_thread_count(), t.parallel_sum(1000) == sum(i * i for i in range(1000)))
     """)
     message, leftover, after = result.stdout.splitlines()
-    assert message.startswith(f"could not build the global thread pool: could not start {min(count, 65535) - 1} "
+    assert message.startswith(f"could not build the global thread pool: could not start {min(count, 65535)} "
                               "worker threads: ")
     # the OS's own words follow, e.g. "Resource temporarily unavailable" or "Cannot allocate memory"
     assert len(message.rsplit(": ", 1)[1]) > 5
@@ -222,7 +222,7 @@ def test_a_size_the_user_limit_cannot_hold_beside_running_threads_is_refused_bef
         print(len(os.listdir("/proc/self/task")) - before)
     """)
     message, leftover = result.stdout.splitlines()
-    assert message.startswith("could not build the global thread pool: could not start 999 worker threads: "
+    assert message.startswith("could not build the global thread pool: could not start 1000 worker threads: "
                               f"{os.strerror(errno.EAGAIN)} (the user's process limit (RLIMIT_NPROC) is ")
     assert leftover == "0"
 
@@ -264,7 +264,7 @@ def test_a_default_pool_that_cannot_start_raises_on_first_use():
     print(threads() - before)
     """, env={"VORANTIS_NUM_THREADS": "5000"})
     first, leftover = result.stdout.splitlines()
-    assert first.startswith("True could not build the global thread pool: could not start 4999 worker threads: ")
+    assert first.startswith("True could not build the global thread pool: could not start 5000 worker threads: ")
     assert leftover == "0"
 
 
@@ -279,4 +279,4 @@ def test_a_pool_larger_than_the_processor_count_starts_every_worker():
               t.parallel_sum(100000) == sum(i * i for i in range(100000)))
     """)
     started, size, ok = result.stdout.split()
-    assert int(started) >= 299 and size == "300" and ok == "True"
+    assert int(started) >= 300 and size == "300" and ok == "True"

@@ -27,11 +27,12 @@ LoopJob::LoopJob(std::size_t n, std::size_t threads, const std::function<void(st
 bool LoopJob::stopping() noexcept {
   if (failed_.load(std::memory_order_acquire)) return true;
   // On the calling thread this also polls; on a worker it reads the call's flag.
-  if (token_ != nullptr && cancellation::stop_requested_between_items()) {
-    cut_short_.store(true, std::memory_order_relaxed);
-    return true;
-  }
-  return false;
+  return token_ != nullptr && cancellation::stop_requested_between_items();
+}
+
+bool LoopJob::handed_out() const noexcept {
+  return next_.load(std::memory_order_relaxed) >= n_ || failed_.load(std::memory_order_acquire) ||
+         (token_ != nullptr && token_->stop_requested());
 }
 
 void LoopJob::drain_here() {
@@ -62,7 +63,7 @@ void LoopJob::drain() {
 
 void LoopJob::rethrow_if_unfinished() {
   if (failure_) std::rethrow_exception(failure_);
-  if (cut_short_.load(std::memory_order_relaxed)) throw cancellation::Stopped{};
+  if (token_ != nullptr && token_->stop_requested()) throw cancellation::Stopped{};
 }
 
 void wait_polling(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,

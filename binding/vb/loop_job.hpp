@@ -1,6 +1,5 @@
-// One parallel loop, handed out a chunk of indices at a time to whichever threads drain it: the
-// calling thread and the pool's workers alike. The calling thread keeps no thread of the pool
-// waiting on it and stays free to poll for a stop between its own chunks and while it waits.
+// One parallel loop, handed out a chunk of indices at a time to whichever threads drain it. Every
+// thread looks for a stop of the call between indices, so a stopped loop ends within one item.
 #pragma once
 
 #include <atomic>
@@ -24,8 +23,11 @@ class LoopJob {
   // worker the thread works for the loop's call meanwhile, so the bodies' own stop points see it.
   void drain();
 
+  // Whether no index is left to hand out: all taken, a body failed or the call was asked to stop.
+  bool handed_out() const noexcept;
+
   // After every thread has stopped draining: the first failure of a body, else Stopped when the
-  // call was asked to stop before every index ran.
+  // call was asked to stop.
   void rethrow_if_unfinished();
 
  private:
@@ -38,7 +40,6 @@ class LoopJob {
   cancellation::Token* token_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
-  std::atomic<bool> cut_short_{false};
   std::mutex failure_mutex_;
   std::exception_ptr failure_;
 };

@@ -119,16 +119,18 @@ std::optional<std::string> build_locked(uint64_t requested, bool wait_for_worker
   }
   // oneTBB starts its workers on threads of its own, where a failed start ends the process; it is
   // handed the pool only once the same number of threads has been seen to start.
-  if (pool->size > 1)
-    if (auto failure = check_workers_can_start(pool->size - 1)) return failure;
+  if (auto failure = check_workers_can_start(pool->size)) return failure;
   try {
+    // Every one of the pool's threads is a worker: the calling thread of a loop only hands the
+    // loop out and waits, free to answer Ctrl-C. The arena keeps a slot for it beside them.
+    const uint64_t slots = pool->size + 1;
     pool->stack = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size, stack_bytes());
-    if (pool->size > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
+    if (slots > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
       pool->parallelism = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                                static_cast<std::size_t>(pool->size));
-    pool->arena = std::make_unique<tbb::task_arena>(static_cast<int>(pool->size));
+                                                                static_cast<std::size_t>(slots));
+    pool->arena = std::make_unique<tbb::task_arena>(static_cast<int>(slots));
     pool->arena->initialize();
-    if (wait_for_workers) start_all_workers(*pool->arena, pool->size);
+    if (wait_for_workers) start_all_workers(*pool->arena, slots);
   } catch (const std::exception& e) {
     return std::string("could not start the thread pool: ") + e.what();
   }
@@ -209,7 +211,7 @@ void run_nested(Pool& pool, std::size_t n, const std::function<void(std::size_t)
 }
 
 // Workers join a loop through this, shared with the calling thread: one that starts after the
-// caller has finished the loop leaves without touching it.
+// loop has been handed out whole (or stopped) leaves without touching it.
 struct HelperGate {
   std::mutex mutex;
   std::condition_variable idle;
@@ -226,23 +228,23 @@ void help(const std::shared_ptr<HelperGate>& gate) {
   }
   gate->job->drain();
   std::lock_guard lock(gate->mutex);
-  if (--gate->active == 0) gate->idle.notify_all();
+  --gate->active;
+  gate->idle.notify_all();
 }
 
-// The calling thread drains the loop beside the workers and never blocks inside oneTBB, so it
-// can look for a stop between its chunks and while the last chunks finish elsewhere.
+// The workers drain the loop; the calling thread only waits, never inside oneTBB and never in a
+// body (where a lock in libsaal can hold it), so it looks for a stop every few milliseconds.
 void run_top_level(Pool& pool, std::size_t n, const std::function<void(std::size_t)>& body,
                    cancellation::Token* token) {
-  const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(pool.size - 1), n - 1);
-  LoopJob job(n, helpers + 1, body, token);
+  const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(pool.size), n);
+  LoopJob job(n, helpers, body, token);
   auto gate = std::make_shared<HelperGate>();
   gate->job = &job;
   for (std::size_t k = 0; k < helpers; ++k) pool.arena->enqueue([gate] { help(gate); });
-  job.drain();
   {
     std::unique_lock lock(gate->mutex);
+    wait_polling(lock, gate->idle, [&] { return gate->active == 0 && job.handed_out(); });
     gate->closed = true;
-    wait_polling(lock, gate->idle, [&] { return gate->active == 0; });
   }
   job.rethrow_if_unfinished();
 }
