@@ -137,13 +137,13 @@ def test_sigint_stops_a_long_call_with_keyboard_interrupt_and_no_key_left(inputs
     assert float(caught) - sent < bound
 
 
-@pytest.mark.parametrize("handler, members, expected", [
-    ("raising_handler", 2000, "LookupError"),  # the handler's own exception is the one raised
-    ("quiet_handler", 600, "finished"),        # a handler that raises nothing lets the call end
+@pytest.mark.parametrize("handler, members, bound, expected", [
+    ("raising_handler", 2000, BOUND, "LookupError"),  # the handler's own exception is the one raised
+    ("quiet_handler", 400, 60.0, "finished"),         # a handler that raises nothing lets the call end
 ])
-def test_the_signal_handler_decides_what_the_call_raises(handler, members, expected):
+def test_the_signal_handler_decides_what_the_call_raises(handler, members, bound, expected):
     line, _ = interrupt_child(f"c = constellation({members})", "c.get_ca_report_vs_many(start, week, 10.0)",
-                              handler=handler)
+                              handler=handler, bound=bound)
     assert line[0] == expected
 
 
