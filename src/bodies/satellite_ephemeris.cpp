@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/ephemeris/sample_times.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/sampled_states.hpp"
@@ -59,7 +60,10 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
     if (!added.ok()) vb::abort(added.error().message);
     if (nodes) nodes->push_back({t, point});
   });
-  const auto add_sample = [&](double t) { return points.add(t); };
+  const auto add_sample = [&](double t) {
+    vb::cancellation::stop_point();
+    return points.add(t);
+  };
   if (!for_each_sample_after_start(utc.value().start, utc.value().end, sampling.step, add_sample) ||
       !points.finish())
     return std::nullopt;  // the ephemeris hands its key back on the way out

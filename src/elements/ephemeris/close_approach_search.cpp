@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/time/time_span_units.hpp"
 
@@ -116,6 +117,7 @@ vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephe
   // over such ephemerides the scan reads stored states rather than interpolating between them.
   double t = start;
   for (double k = 1.0;; k += 1.0) {
+    vb::cancellation::stop_point();
     double next_t = start + k * kCloseApproachStep;
     if (!(std::abs(next_t - end) < kSlack || end > next_t)) {
       // The last, shorter step reaches the end itself.
