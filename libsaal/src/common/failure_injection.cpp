@@ -27,7 +27,7 @@ constexpr std::string_view kInjectable[] = {
     "Sgp4PropAll",
     "XpGetNativeElts",
     "Sgp4ReepochTLE",
-    "ExtEphAddSat", "ExtEphAddSatEphem", "ExtEphDs50UTC", "ExtEphGetNumPts", "ExtEphStartEndTime",
+    "ExtEphAddSat", "ExtEphAddSatEphem", "ExtEphAddSatEphemBulk", "ExtEphDs50UTC", "ExtEphGetNumPts", "ExtEphStartEndTime",
     "ExtEphRemoveSat", "SatStateEphCom_OS",
     "ObsB3ToCsv", "ObsAddFrB3Card", "ObsRemove", "ObsGetField", "ObsDataToArray",
 };
