@@ -4,6 +4,7 @@
 // entry before can tell, from one load, that nothing in the shard has changed since.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace saal {
 
@@ -58,6 +60,31 @@ class KeyStore {
   }
 
   bool contains(int64_t key) const { return static_cast<bool>(find(key)); }
+
+  // find() for n keys into out[0..n), each shard locked once for all its keys (a catalog's worth
+  // of keys would otherwise take and release a lock per key). The index of the first key not
+  // live, or n.
+  std::size_t find_many(const int64_t* keys, std::size_t n, Ptr* out) const {
+    std::array<std::size_t, 65> starts{};
+    for (std::size_t i = 0; i < n; ++i) ++starts[index(keys[i]) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    std::vector<std::size_t> by_shard(n);
+    std::array<std::size_t, 64> next{};
+    for (std::size_t k = 0; k < 64; ++k) next[k] = starts[k];
+    for (std::size_t i = 0; i < n; ++i) by_shard[next[index(keys[i])]++] = i;
+    std::size_t first_missing = n;
+    for (std::size_t k = 0; k < 64; ++k) {
+      if (starts[k] == starts[k + 1]) continue;
+      std::shared_lock lock(shards_[k].mutex);
+      for (std::size_t j = starts[k]; j < starts[k + 1]; ++j) {
+        const std::size_t i = by_shard[j];
+        auto it = shards_[k].map.find(keys[i]);
+        if (it == shards_[k].map.end()) first_missing = std::min(first_missing, i);
+        else out[i] = it->second;
+      }
+    }
+    return first_missing;
+  }
 
   // The entry under `key`, or null, with neither the shard's lock nor any shared count touched
   // while the shard is unchanged: each thread keeps its last few lookups with the shard's write

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/day_count_constants.hpp"
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
 #include "saal/Sgp4Prop.h"
@@ -20,15 +21,12 @@ constexpr int32_t kTimeNotUsable = -1;
 
 // Every key's registration, or nothing after setting the refusal for the first one missing.
 bool find_entries(std::string_view fn, const int64_t* keys, int32_t count, std::vector<Sgp4Store::Ptr>& entries) {
-  entries.reserve(static_cast<std::size_t>(count));
-  for (int32_t k = 0; k < count; ++k) {
-    entries.push_back(Sgp4Store::instance().find(keys[k]));
-    if (!entries.back()) {
-      fail(fn, "key ", keys[k], " is not initialised");
-      return false;
-    }
-  }
-  return true;
+  const auto n = static_cast<std::size_t>(count);
+  entries.resize(n);
+  const std::size_t missing = Sgp4Store::instance().find_many(keys, n, entries.data());
+  if (missing == n) return true;
+  fail(fn, "key ", keys[missing], " is not initialised");
+  return false;
 }
 
 // The last error for a failed row (error code `error` of `key` at `when`), as the one-time call
@@ -124,7 +122,8 @@ SAAL_API int32_t Sgp4PropDs50UtcPosVelSets(const int64_t* keys, int32_t keyCount
     tsince.reserve(n);
     usable.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
-      const double t = minutes_since_epoch(*entries[k], ds50Utc[k]);
+      // The record's epoch is the set's, so this is minutes_since_epoch without reaching the set.
+      const double t = (ds50Utc[k] - entries[k]->record.epoch_ds50) * kMinutesPerDay;
       if (!std::isfinite(t)) {
         errCodes[k] = kTimeNotUsable;
         continue;

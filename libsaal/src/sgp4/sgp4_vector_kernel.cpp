@@ -131,7 +131,7 @@ HWY_INLINE bool near_earth_secular(D d, const Source& r, V t, LaneSecular<V>& e)
                       hn::Mul(t4, hn::Add(r.get(d, &Record::t4cof), hn::Mul(t, r.get(d, &Record::t5cof)))));
   }
   e.nm = r.get(d, &Record::no);
-  e.am_factor = r.get(d, [](const Record& x) { return std::pow(kXke / x.no, kTwoThirds); });
+  e.am_factor = r.get(d, &Record::am_factor);
   e.em = r.get(d, &Record::ecco);
   e.inclm = r.get(d, &Record::inclo);
   return true;
@@ -240,8 +240,8 @@ HWY_INLINE bool finish_chunk(D d, const Source& r, V t, LaneSecular<V> e, const 
     x1mth2 = hn::Sub(one, cosisq);
     x7thm1 = hn::Sub(hn::Mul(hn::Set(d, 7.0), cosisq), one);
   } else {
-    sinip = r.get(d, [](const Record& x) { return std::sin(x.inclo); });
-    cosip = r.get(d, [](const Record& x) { return std::cos(x.inclo); });
+    sinip = r.get(d, &Record::sin_inclo);
+    cosip = r.get(d, &Record::cos_inclo);
     aycof = r.get(d, &Record::aycof);
     xlcof = r.get(d, &Record::xlcof);
     con41 = r.get(d, &Record::con41);
