@@ -113,24 +113,24 @@ def timed_call(fn, cpu=None):
     return wall
 
 
-def interleaved(ours_fn, peer_fn, rounds=ROUNDS):
+def interleaved(ours_fn, peer_fn, rounds=ROUNDS, calls=1):
+    """Seconds per call of each, round by round, after one call of each to warm them."""
+    def repeated(fn):
+        return lambda: [fn() for _ in range(calls)]
+    timed_call(ours_fn), timed_call(peer_fn)
     ours, peer = [], []
     for _ in range(rounds):
-        ours.append(timed_call(ours_fn))
-        peer.append(timed_call(peer_fn))
+        ours.append(timed_call(repeated(ours_fn)) / calls)
+        peer.append(timed_call(repeated(peer_fn)) / calls)
     return ours, peer
 
 
 # ---- child processes ---------------------------------------------------------------------------
 
-def worker_one_thread():
-    """Both 1-thread rows, each against SatrecArray in the same process, same sets and times."""
+def worker_ephemeris_one_thread():
+    """The 1-thread ephemeris row against SatrecArray in the same process, same sets and times."""
     from sgp4.api import Satrec, SatrecArray
     from sgp4_sets import JD_COMMON_EPOCH
-    from vorantis._vorantis import get_thread_count
-    from vorantis._vorantis.enums import TimeSystem
-    from vorantis._vorantis.time import Epoch
-    out = {"threads": get_thread_count()}
 
     constellation = constellation_of(ephemeris_catalog())
     # The peer propagates the members' own sets, in member order.
@@ -149,20 +149,25 @@ def worker_one_thread():
     assert len(kept) > 0.99 * len(sets) and np.max(np.abs(ours_x - r[kept, 0, 0])) < 1e-5
     del ephemerides
     ours, peer = interleaved(lambda: constellation.get_ephemeris(start, end, step), lambda: array.sgp4(jd, fr))
-    out["ephemeris"] = {"ours": ours, "peer": peer, "states": len(sets) * times, "sets": len(sets),
-                        "deep": EPHEMERIS_DEEP, "times": times}
-    del constellation, array
+    return {"ours": ours, "peer": peer, "states": len(sets) * times, "sets": len(sets), "deep": EPHEMERIS_DEEP,
+            "times": times}
 
+
+def worker_states_one_thread():
+    """The 1-thread states row against SatrecArray in the same process, same sets, one time."""
+    from sgp4.api import Satrec, SatrecArray
+    from vorantis._vorantis.enums import TimeSystem
+    from vorantis._vorantis.time import Epoch
     sets = synthetic_catalog(STATE_MEMBERS)
     constellation = constellation_of(sets)
     array = SatrecArray([Satrec.twoline2rv(*s) for s in sets])
     jd = common_epoch(sets)
     epoch = Epoch.from_days_since_1950(jd - JD_OF_DS50_ZERO, TimeSystem.UTC)
     whole, fraction = np.array([np.floor(jd)]), np.array([jd - np.floor(jd)])
-    ours, peer = interleaved(lambda: constellation.get_states_at_epoch(epoch), lambda: array.sgp4(whole, fraction))
+    ours, peer = interleaved(lambda: constellation.get_states_at_epoch(epoch), lambda: array.sgp4(whole, fraction),
+                             rounds=2 * ROUNDS, calls=20)
     present = sum(v is not None for v in constellation.get_states_at_epoch(epoch).values())
-    out["states"] = {"ours": ours, "peer": peer, "members": constellation.count, "present": present}
-    return out
+    return {"ours": ours, "peer": peer, "members": constellation.count, "present": present}
 
 
 def worker_ephemeris_cpu():
@@ -238,8 +243,7 @@ def ratio_row(name, ours, peer, aim, sizes, peer_name):
 
 def run():
     cores = os.cpu_count() or 1
-    single = in_child("one-thread", 1)
-    e, s = single["ephemeris"], single["states"]
+    e, s = in_child("ephemeris-one-thread", 1), in_child("states-one-thread", 1)
     rows = [
         ratio_row("Constellation.get_ephemeris, a day at 1 minute, 1 thread", e["ours"], e["peer"], ">= 5.0",
                   f"{e['sets']} sets ({e['deep']} deep space) x {e['times']} times",
@@ -287,7 +291,8 @@ def run():
 
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "worker":
-        workers = {"states": worker_states, "screening": worker_screening, "one-thread": worker_one_thread,
+        workers = {"states": worker_states, "screening": worker_screening, "ephemeris-one-thread": worker_ephemeris_one_thread,
+                   "states-one-thread": worker_states_one_thread,
                    "ephemeris-cpu": worker_ephemeris_cpu}
         result = workers[sys.argv[2]]()
         print(json.dumps(result))
