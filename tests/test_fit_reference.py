@@ -96,3 +96,13 @@ def test_a_fit_ends_as_the_recorded_one(no_key_leaks, estimate_drag, output_type
         assert value == pytest.approx(expected, abs=tolerance), name
     # B* is the least determined over three hours: the kernels' rounding moves it by about 1e-5 of itself.
     assert got["drag"] == pytest.approx(want["drag"], rel=1e-4)
+
+
+@pytest.mark.parametrize("function", ["Sgp4PropDs50UtcPosVel", "TleDuplicateSat"])
+def test_an_iteration_neither_propagates_time_by_time_nor_copies_a_set(no_key_leaks, function):
+    saal_lib = no_key_leaks
+    estimator = mixed_fit(True, KeplerianType.MeanKozaiGP)
+    saal_lib.fail_next(function)
+    estimator.iterate()
+    assert saal_lib.lib.DiagFailNextCall(function.encode()) == 2, f"{function} was called"  # still armed
+    saal_lib.disarm()
