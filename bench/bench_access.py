@@ -194,7 +194,7 @@ def constellation_row():
     return {"name": f"passes of {CONSTELLATION_SIZE} satellites over one site in a day, 1 thread",
             "ours": format_time(result["ours"]), "peer": format_time(result["peer"]), "ratio": result["ratio"],
             "aim": ">= 1.5",
-            "sizes": f"{CONSTELLATION_SIZE} sets (real-like catalog) x 1 site x 1 day; passes {result['passes']} "
+            "sizes": f"{CONSTELLATION_SIZE} sets made from the sample sets x 1 site x 1 day; passes {result['passes']} "
                      f"(peer {result['peer_passes']}); {spread_text(result)}; peer: sgp4.SatrecArray + numpy"}
 
 

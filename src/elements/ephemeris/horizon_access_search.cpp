@@ -127,8 +127,7 @@ class Scan {
   // rate as the slope, starting from lo (the straight-line estimate from the sample before the
   // crossing), kept inside the bracket, which shrinks with every evaluation; a step that would
   // leave it bisects instead, so the crossing found is always the one the two samples bracket.
-  // Absent when a state is missing on the way.
-  // Both ends hold the ephemeris's own states.
+  // Absent when a state is missing on the way. Both ends hold the ephemeris's own states.
   std::optional<Sample> refine(Sample lo, Sample hi) const {
     complete(lo);
     complete(hi);
