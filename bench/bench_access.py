@@ -168,7 +168,8 @@ def constellation_worker(rounds=9):
     from bench_constellation import constellation_of, synthetic_catalog
     from interleaved_rounds import interleaved
     from vorantis._vorantis.bodies import Observatory
-    from vorantis._vorantis.time import TimeSpan
+    from vorantis._vorantis.enums import TimeSystem
+    from vorantis._vorantis.time import Epoch, TimeSpan
 
     sets = synthetic_catalog(CONSTELLATION_SIZE)
     constellation = constellation_of(sets)
@@ -227,8 +228,6 @@ def run(repeats=3):
 if __name__ == "__main__":
     sys.path.insert(0, str(Path(__file__).resolve().parent))
     if sys.argv[1:] == ["constellation"]:
-        from vorantis._vorantis.enums import TimeSystem
-        from vorantis._vorantis.time import Epoch
         constellation_worker()
     else:
         for row in run():
