@@ -29,8 +29,9 @@ vb::Result<HorizonAccessReport> constellation_horizon_access_report(const Conste
   // Declared first so that it is handed back last, after every member's, however the call ends.
   const Ephemeris site_ephemeris = observatory_sample_ephemeris(site, start, end, sampling.value());
   // Every member scans the same times against the same site: its look there is worked out once.
-  const HorizonSiteTrack site_track =
-      horizon_site_track(site_ephemeris, start.days_since_1950, end.days_since_1950, min_duration_days);
+  // The ephemerides' span, in the UTC counts they were sampled at (ephemeris_sampling checked it).
+  const UtcSpan span = vb::unwrap(ephemeris_utc_span(start, end));
+  const HorizonSiteTrack site_track = horizon_site_track(site_ephemeris, span.start, span.end, min_duration_days);
   const std::vector<MemberEphemeris> members =
       constellation_member_ephemerides(constellation, start, end, sampling.value());
 

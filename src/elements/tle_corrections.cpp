@@ -20,15 +20,18 @@ constexpr std::size_t kMeanElementsSlot = 15;
 // an abort; remove() is the normal exit, where a refused removal must be heard.
 class TemporarySgp4Registration {
  public:
+  // Registers the key, or leaves nothing registered when libsaal refuses (a key it already
+  // propagates, among others): registered() says which.
   explicit TemporarySgp4Registration(int64_t key) {
-    if (Sgp4InitSat(key) != 0) vb::abort(saal_last_error_text());
-    key_ = key;
+    if (Sgp4InitSat(key) == 0) key_ = key;
   }
   TemporarySgp4Registration(const TemporarySgp4Registration&) = delete;
   TemporarySgp4Registration& operator=(const TemporarySgp4Registration&) = delete;
   ~TemporarySgp4Registration() {
     if (key_ != 0) (void)Sgp4RemoveSat(key_);
   }
+
+  bool registered() const { return key_ != 0; }
 
   void remove() {
     if (Sgp4RemoveSat(std::exchange(key_, 0)) != 0) vb::abort(saal_last_error_text());
@@ -84,16 +87,22 @@ void fill_difference_column(PartialsMatrix& partials, Eigen::Index column, const
 
 }  // namespace
 
-MeanEquinoctial tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc) {
+vb::Result<MeanEquinoctial> tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc) {
   MeanEquinoctial elements{};
   if (read_mean_equinoctial(type, key, ds50_utc, elements)) return elements;
-  // Most sets handed in are not registered with SGP4 (only propagators register them).
-  (void)saal_last_error_text();
+  // Sets not yet registered with SGP4 are registered for the one read and removed again. A set that
+  // is registered already failed for its own reason (its orbit cannot be propagated at that
+  // instant): that text is the answer, and registering again would only be refused.
+  const std::string first_failure = saal_last_error_text();
   TemporarySgp4Registration registration(key);
+  if (!registration.registered()) {
+    (void)saal_last_error_text();
+    return vb::runtime_error(first_failure);
+  }
   if (!read_mean_equinoctial(type, key, ds50_utc, elements)) {
     const std::string text = saal_last_error_text();
     registration.remove();
-    vb::abort(text);
+    return vb::runtime_error(text);
   }
   registration.remove();
   return elements;
@@ -106,8 +115,10 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
   if (delta.size() < static_cast<std::size_t>(solve_for_count(solve_drag, solve_srp))) {
     vb::abort(kMatrixIndexOutOfBounds);
   }
-  MeanEquinoctial e = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
-                                           tle.keplerian_state.epoch.days_since_1950);
+  vb::Result<MeanEquinoctial> mean = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
+                                                          tle.keplerian_state.epoch.days_since_1950);
+  if (!mean.ok()) return std::move(mean).error();
+  MeanEquinoctial e = mean.value();
   for (std::size_t k = 0; k < 6; ++k) e[k] += delta[k];
   ForceProperties force_properties = tle.force_properties;
   if (solve_drag) force_properties.drag_coefficient += delta[6];
@@ -115,11 +126,13 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
   return tle_with_elements(tle, keplerian_from_mean_equinoctial(e), force_properties);
 }
 
-std::vector<PerturbedColumn> tle_perturbed_columns(const TLE& tle, bool solve_drag, bool solve_srp) {
+vb::Result<std::vector<PerturbedColumn>> tle_perturbed_columns(const TLE& tle, bool solve_drag, bool solve_srp) {
+  vb::Result<MeanEquinoctial> mean = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
+                                                          tle.keplerian_state.epoch.days_since_1950);
+  if (!mean.ok()) return std::move(mean).error();
+  const MeanEquinoctial& e = mean.value();
   std::vector<PerturbedColumn> columns;
   columns.reserve(static_cast<std::size_t>(solve_for_count(solve_drag, solve_srp)));
-  const MeanEquinoctial e = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
-                                                 tle.keplerian_state.epoch.days_since_1950);
   for (std::size_t i = 0; i < 6; ++i) {
     MeanEquinoctial shifted = e;
     shifted[i] += kElementSteps[i];
@@ -147,14 +160,16 @@ vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction
   if (!nominal.ok()) return std::move(nominal).error();
   const std::vector<double>& y = nominal.value();
   PartialsMatrix partials = PartialsMatrix::Zero(static_cast<Eigen::Index>(y.size()), solve_for_count(solve_drag, solve_srp));
-  const std::vector<PerturbedColumn> columns = tle_perturbed_columns(tle, solve_drag, solve_srp);
-  for (std::size_t i = 0; i < columns.size(); ++i) {
+  vb::Result<std::vector<PerturbedColumn>> columns = tle_perturbed_columns(tle, solve_drag, solve_srp);
+  if (!columns.ok()) return std::move(columns).error();
+  for (std::size_t i = 0; i < columns.value().size(); ++i) {
+    const PerturbedColumn& column = columns.value()[i];
     // Each perturbed satellite lives only for its own prediction.
-    Satellite satellite = satellite_from_tle(perturbed_set(tle, columns[i]));
+    Satellite satellite = satellite_from_tle(perturbed_set(tle, column));
     auto values = predict(satellite);
     satellite.release();
     if (!values.ok()) return std::move(values).error();
-    fill_difference_column(partials, static_cast<Eigen::Index>(i), y, values.value(), columns[i].step, wrapped_rows);
+    fill_difference_column(partials, static_cast<Eigen::Index>(i), y, values.value(), column.step, wrapped_rows);
   }
   return partials;
 }
@@ -162,21 +177,22 @@ vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction
 vb::Result<PartialsMatrix> tle_jacobian_of_sets(const TLE& tle, const std::vector<double>& nominal,
                                                 const SetsPrediction& predict_sets, bool solve_drag, bool solve_srp,
                                                 const std::vector<bool>& wrapped_rows) {
-  const std::vector<PerturbedColumn> columns = tle_perturbed_columns(tle, solve_drag, solve_srp);
+  vb::Result<std::vector<PerturbedColumn>> columns = tle_perturbed_columns(tle, solve_drag, solve_srp);
+  if (!columns.ok()) return std::move(columns).error();
   std::vector<InertialPropagator> sets;
-  sets.reserve(columns.size());
-  for (const PerturbedColumn& column : columns) sets.push_back(InertialPropagator::from_tle(perturbed_set(tle, column)));
+  sets.reserve(columns.value().size());
+  for (const PerturbedColumn& column : columns.value()) sets.push_back(InertialPropagator::from_tle(perturbed_set(tle, column)));
   std::vector<const InertialPropagator*> handed;
   for (const InertialPropagator& set : sets) handed.push_back(&set);
   auto predicted = predict_sets(handed);
   for (InertialPropagator& set : sets) set.release();
   if (!predicted.ok()) return std::move(predicted).error();
-  vb::expect(predicted.value().size() == columns.size(), "a prediction missing for a perturbed set");
+  vb::expect(predicted.value().size() == columns.value().size(), "a prediction missing for a perturbed set");
   PartialsMatrix partials = PartialsMatrix::Zero(static_cast<Eigen::Index>(nominal.size()),
-                                                 static_cast<Eigen::Index>(columns.size()));
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    fill_difference_column(partials, static_cast<Eigen::Index>(i), nominal, predicted.value()[i], columns[i].step,
-                           wrapped_rows);
+                                                 static_cast<Eigen::Index>(columns.value().size()));
+  for (std::size_t i = 0; i < columns.value().size(); ++i) {
+    fill_difference_column(partials, static_cast<Eigen::Index>(i), nominal, predicted.value()[i],
+                           columns.value()[i].step, wrapped_rows);
   }
   return partials;
 }

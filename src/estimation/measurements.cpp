@@ -1,10 +1,12 @@
 #include "src/estimation/measurements.hpp"
 
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 
 #include "src/sites/observatory.hpp"
+#include "src/time/epoch_conversions.hpp"
 #include "src/time/epoch_text.hpp"
 
 namespace vorantis {
@@ -90,8 +92,12 @@ vb::Result<std::vector<double>> observation_predicted_values(const Observation& 
 std::vector<double> observation_day_counts(std::span<const Observation> observations) {
   std::vector<double> ds50;
   ds50.reserve(observations.size());
-  // Read as state_at reads an epoch, so that both paths propagate to the same day count.
-  for (const Observation& observation : observations) ds50.push_back(observation.epoch.days_since_1950);
+  // The instant's UTC count, as state_at takes it, so that both paths propagate to the same time.
+  // An epoch that cannot be converted has no state there: a NaN count fails alone in the batch call.
+  for (const Observation& observation : observations) {
+    const vb::Result<double> utc = epoch_utc_days(observation.epoch);
+    ds50.push_back(utc.ok() ? utc.value() : std::numeric_limits<double>::quiet_NaN());
+  }
   return ds50;
 }
 

@@ -39,7 +39,8 @@ MeasuredValues observation_values_and_weights(const Observation& observation);
 vb::Result<std::vector<double>> observation_predicted_values(const Observation& observation,
                                                              const Satellite& satellite);
 
-// The day counts at which the observations are predicted, in their order.
+// The UTC day counts of the observations' instants, in their order: where they are predicted (NaN for
+// an epoch that cannot be converted, where SGP4 has no state).
 std::vector<double> observation_day_counts(std::span<const Observation> observations);
 
 // The predictions of every observation stacked in observation order, from one set's states at the

@@ -51,7 +51,7 @@ TEST_F(HorizonTracks, GiveThePlainSearchsAccessesWhateverTheTrackPointsHold) {
   const EphemerisSampling sampling = vb::unwrap(ephemeris_sampling(start, end, kMinDuration));
   std::optional<Ephemeris> ephemeris = satellite_sample_ephemeris(satellite, start, end, sampling);
   ASSERT_TRUE(ephemeris.has_value());
-  const Observatory site = observatory_new(40.43, -4.25, 0.83);
+  const Observatory site = vb::unwrap(observatory_new(40.43, -4.25, 0.83));
   const Ephemeris site_ephemeris = observatory_sample_ephemeris(site, start, end, sampling);
 
   const std::vector<HorizonAccess> plain =

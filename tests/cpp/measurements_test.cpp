@@ -30,7 +30,7 @@ std::vector<Sensor> sensors() {
 // Observations at the given day offsets from the set's epoch, in the order given, the sensors and
 // two sites taken in turn; each one measures what the satellite shows at a time close to its own.
 std::vector<Observation> observations_at(const Satellite& satellite, const std::vector<double>& offsets) {
-  const Observatory sites[2] = {observatory_new(28.5, -80.6, 0.0), observatory_new(-31.9, 115.9, 0.1)};
+  const Observatory sites[2] = {vb::unwrap(observatory_new(28.5, -80.6, 0.0)), vb::unwrap(observatory_new(-31.9, 115.9, 0.1))};
   const std::vector<Sensor> kinds = sensors();
   std::vector<Observation> observations;
   for (std::size_t k = 0; k < offsets.size(); ++k) {
