@@ -19,14 +19,21 @@ ISS = SETS["ISS (ZARYA)"]
 SECOND = 1.0 / 86400.0
 
 
-def lines_with(lines, satnum, inclination=None, mean_anomaly=None, mean_motion=None):
+def lines_with(lines, satnum, inclination=None, node=None, eccentricity=None, perigee=None, mean_anomaly=None,
+               mean_motion=None):
     """A copy of a TLE with some of its line-2 fields replaced, checksums recomputed."""
     line_1, line_2 = lines
     line_1, line_2 = line_1[:2] + satnum + line_1[7:], line_2[:2] + satnum + line_2[7:]
     if inclination is not None:
         line_2 = line_2[:8] + f"{inclination:8.4f}" + line_2[16:]
+    if node is not None:
+        line_2 = line_2[:17] + f"{node % 360.0:8.4f}" + line_2[25:]
+    if eccentricity is not None:
+        line_2 = line_2[:26] + f"{eccentricity:.7f}"[2:] + line_2[33:]
+    if perigee is not None:
+        line_2 = line_2[:34] + f"{perigee % 360.0:8.4f}" + line_2[42:]
     if mean_anomaly is not None:
-        line_2 = line_2[:43] + f"{mean_anomaly:8.4f}" + line_2[51:]
+        line_2 = line_2[:43] + f"{mean_anomaly % 360.0:8.4f}" + line_2[51:]
     if mean_motion is not None:
         line_2 = line_2[:52] + f"{mean_motion:11.8f}" + line_2[63:]
     return with_checksum(line_1), with_checksum(line_2)
@@ -93,6 +100,61 @@ def test_satellite_close_approach_matches_the_brute_force_reference(case, start_
         assert found.epoch.days_since_1950 == t0 + start_s * SECOND
 
 
+def field(lines, columns):
+    return float(lines[1][columns[0]:columns[1]])
+
+
+INCLINATION, NODE, MEAN_ANOMALY, MEAN_MOTION = (8, 16), (17, 25), (43, 51), (52, 63)
+
+
+def perturbed_pairs(count, seed=20):
+    """(id, A's lines, B's lines, span in days): low sample orbits and neighbours a little tilted,
+    turned, ahead and faster, the kinds of pair a catalog screening meets."""
+    names = ["ISS (ZARYA)", "NOAA 19", "SENTINEL-2A", "ONEWEB-0012", "HST", "ORBCOMM FM08"]
+    rng = np.random.default_rng(seed)
+    pairs = []
+    for k in range(count):
+        base = SETS[names[k % len(names)]]
+        other = lines_with(base, f"{91000 + k}",
+                           inclination=field(base, INCLINATION) + rng.uniform(-2.0, 2.0),
+                           node=field(base, NODE) + rng.uniform(-2.0, 2.0),
+                           mean_anomaly=field(base, MEAN_ANOMALY) + rng.uniform(-5.0, 5.0),
+                           mean_motion=field(base, MEAN_MOTION) + rng.uniform(-0.02, 0.02))
+        pairs.append(pytest.param(base, other, 0.5, id=f"perturbed {k}"))
+    return pairs
+
+
+GOES = SETS["GOES 16"]
+REFERENCE_PAIRS = [
+    # Relative speed of the order of the mean motion times the separation: straight-line steps
+    # creep towards the minimum a few seconds at a time.
+    pytest.param(ISS, lines_with(ISS, "90010", inclination=51.7598, node=54.7731, mean_anomaly=359.6223), 1.0,
+                 id="co-orbital"),
+    pytest.param(ISS, lines_with(ISS, "90011", inclination=field(ISS, INCLINATION) + 0.17,
+                                 mean_anomaly=field(ISS, MEAN_ANOMALY) + 0.31), 0.25,
+                 id="formation, 35 km and 46 m/s"),
+    pytest.param(GOES, lines_with(GOES, "90012", inclination=field(GOES, INCLINATION) + 0.02,
+                                  mean_anomaly=field(GOES, MEAN_ANOMALY) + 0.05), 1.0,
+                 id="geostationary neighbours"),
+] + perturbed_pairs(40)
+
+
+@pytest.mark.parametrize("lines_a, lines_b, span", REFERENCE_PAIRS)
+def test_the_closest_approach_is_the_one_sgp4_shows(lines_a, lines_b, span, no_key_leaks):
+    a, b = satellite_of(lines_a), satellite_of(lines_b)
+    t0 = epoch_of(a)
+    found = a.get_close_approach(b, utc(t0), utc(t0 + span), 1e5)
+    seconds, distance = brute_force_minimum(lines_a, lines_b, 0.0, span * 86400.0)
+    assert found.distance == pytest.approx(distance, abs=0.005)
+    # Where the distance barely changes a second away from the minimum, its time is not defined
+    # to a second.
+    sa, sb = Satrec.twoline2rv(*lines_a), Satrec.twoline2rv(*lines_b)
+    flatness = min(math.dist(sa.sgp4_tsince(t / 60.0)[1], sb.sgp4_tsince(t / 60.0)[1]) - distance
+                   for t in (seconds - 1.0, seconds + 1.0))
+    if flatness > 1e-5:
+        assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(seconds, abs=1.0)
+
+
 def test_swapping_the_pair_swaps_the_ids(no_key_leaks):
     a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
     t0 = epoch_of(a)
@@ -112,19 +174,32 @@ def test_the_threshold_must_exceed_the_distance(no_key_leaks):
     assert a.get_close_approach(b, start, end, math.nan) is None
 
 
-def test_orbits_whose_radius_ranges_stay_apart_are_not_searched(no_key_leaks):
+def sgp4_radius_range(lines, start_s, end_s):
+    """The smallest and largest radius (km) of the sgp4 package's trajectory every second, in
+    seconds after the set's epoch."""
+    sat = Satrec.twoline2rv(*lines)
+    seconds = np.arange(start_s, end_s + 0.5, 1.0)
+    _, r, _ = sat.sgp4_array(np.full(seconds.shape, sat.jdsatepoch), sat.jdsatepochF + seconds / 86400.0)
+    radius = np.linalg.norm(r, axis=1)
+    return radius.min(), radius.max()
+
+
+def test_orbits_whose_radii_stay_apart_are_not_searched(no_key_leaks):
     a = satellite_of(ISS)
     # The same orbit 0.2 revolutions per day slower: some 60 km higher all round.
-    higher = satellite_of(lines_with(ISS, "90003", mean_motion=float(ISS[1][52:63]) - 0.2))
-    ka, kb = a.keplerian_state, higher.keplerian_state
-    gap = (1.0 - kb.eccentricity) * kb.semi_major_axis - (1.0 + ka.eccentricity) * ka.semi_major_axis
+    higher_lines = lines_with(ISS, "90003", mean_motion=float(ISS[1][52:63]) - 0.2)
+    higher = satellite_of(higher_lines)
+    span_s = 0.2 * 86400.0
+    gap = sgp4_radius_range(higher_lines, 0.0, span_s)[0] - sgp4_radius_range(ISS, 0.0, span_s)[1]
     assert 30.0 < gap < 100.0
     start, end = utc(epoch_of(a)), utc(epoch_of(a) + 0.2)
     lib = no_key_leaks.lib
     # A search would add ephemerides; an armed add that is still armed afterwards was never called.
+    # The bounds hold for every instant between the samples, so they stand a few km outside the
+    # radii the trajectories reach.
     no_key_leaks.fail_next("ExtEphAddSat")
-    assert a.get_close_approach(higher, start, end, gap - 0.5) is None
-    assert higher.get_close_approach(a, start, end, gap - 0.5) is None
+    assert a.get_close_approach(higher, start, end, gap - 5.0) is None
+    assert higher.get_close_approach(a, start, end, gap - 5.0) is None
     assert lib.DiagFailNextCall(b"ExtEphAddSat") == 2
     with pytest.raises(BaseException) as raised:
         a.get_close_approach(higher, start, end, gap + 0.5)

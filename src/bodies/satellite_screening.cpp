@@ -2,24 +2,45 @@
 
 #include <utility>
 
-#include "src/bodies/satellite_ephemeris.hpp"
-#include "src/elements/ephemeris/apsis_prefilter.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
+#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/propagation/sampled_states.hpp"
 
 namespace vorantis {
+
+std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
+                                                    const EphemerisSampling& sampling) {
+  if (!satellite.propagator) return std::nullopt;
+  SampledRadiusBounds bounds;
+  SampledStates states(*satellite.propagator, [&](double t, const CartesianState& state) {
+    bounds.add(SampledState{t, {as_array(state.position), as_array(state.velocity)}});
+  });
+  // The start first, then the times the ephemeris takes after it.
+  if (!states.add(start.days_since_1950)) return std::nullopt;
+  const auto add_sample = [&](double t) { return states.add(t); };
+  if (!sampling.start_only &&
+      !for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample))
+    return std::nullopt;
+  if (!states.finish()) return std::nullopt;
+  return bounds.bounds();
+}
 
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold) {
+  using Found = std::optional<CloseApproach>;
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
-  if (!a.keplerian_state || !b.keplerian_state) return std::optional<CloseApproach>();
-  if (apsis_prefilter(*a.keplerian_state, *b.keplerian_state, distance_threshold) == ApsisPrefilter::Reject)
-    return std::optional<CloseApproach>();
+  if (!a.keplerian_state || !b.keplerian_state) return Found();
+  const std::optional<RadiusBounds> radii_a = satellite_radius_bounds(a, start, end, sampling.value());
+  if (!radii_a) return Found();
+  const std::optional<RadiusBounds> radii_b = satellite_radius_bounds(b, start, end, sampling.value());
+  if (!radii_b) return Found();
+  if (apsis_prefilter(*radii_a, *radii_b, distance_threshold) == ApsisPrefilter::Reject) return Found();
   std::optional<Ephemeris> ephemeris_a = satellite_sample_ephemeris(a, start, end, sampling.value());
-  if (!ephemeris_a) return std::optional<CloseApproach>();
+  if (!ephemeris_a) return Found();
   std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value());
-  if (!ephemeris_b) return std::optional<CloseApproach>();
+  if (!ephemeris_b) return Found();
   vb::Result<std::optional<CloseApproach>> found =
       ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold);
   // B's ephemeris goes back first, then A's, as they were made in the opposite order.

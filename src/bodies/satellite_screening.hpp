@@ -1,19 +1,30 @@
-// The close approach of two satellites over a span.
+// The close approach of two satellites over a span, and the radius test that spares the search of
+// pairs whose orbits stay apart.
 #pragma once
 
 #include <optional>
 
 #include "binding/vb/outcome.hpp"
 #include "src/bodies/satellite.hpp"
+#include "src/bodies/satellite_ephemeris.hpp"
+#include "src/elements/ephemeris/apsis_prefilter.hpp"
 #include "src/events/close_approach.hpp"
 
 namespace vorantis {
 
-// Absent when either satellite has no Keplerian state, when their perigee-apogee ranges stay
-// further apart than the threshold (no ephemeris is made then), when either cannot be sampled,
-// or when they never come closer than the threshold. Both ephemerides are sampled every ten
-// minutes and released before the call returns; the search runs over A's ephemeris, so A's id is
-// the primary. The sampling errors of ephemeris_sampling come back as they are.
+// The radii a satellite's SGP4 trajectory reaches over the span (sampled_radius_bounds), from its
+// states at the times an ephemeris of that sampling holds. Absent where it has no propagator or
+// SGP4 cannot give one of those states, so that no ephemeris of the span could be made either.
+// The satellite is only read: callable from pool workers.
+std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
+                                                    const EphemerisSampling& sampling);
+
+// Absent when either satellite has no Keplerian state, when the radii their trajectories reach
+// over the span stay further apart than the threshold (no ephemeris is made then), when either
+// cannot be sampled, or when they never come closer than the threshold. Both ephemerides are
+// sampled every ten minutes and released before the call returns; the search runs over A's
+// ephemeris, so A's id is the primary. The sampling errors of ephemeris_sampling come back as
+// they are.
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold);
