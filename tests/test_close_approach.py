@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 from sgp4.api import Satrec
 
-from vorantis._vorantis.bodies import Satellite
+from vorantis._vorantis.bodies import Constellation, Satellite
 from vorantis._vorantis.elements import TLE, CartesianState, CartesianVector, Ephemeris
 from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
 from vorantis._vorantis.events import CloseApproach, CloseApproachReport
@@ -206,6 +206,61 @@ def test_orbits_whose_radii_stay_apart_are_not_searched(no_key_leaks):
     assert is_internal_abort(raised.value)
     found = a.get_close_approach(higher, start, end, 1000.0)
     assert found.distance > gap
+
+
+# A 53-degree orbit and a lower sun-synchronous one whose mean perigee and apogee stand 10.5 km
+# apart: SGP4's short-period and J3 terms carry each some 7 km into the other's radii, and the two
+# pass 6.4 km apart a quarter of a day after the epoch.
+INCLINED = lines_with(ISS, "44499", inclination=53.0, node=100.0, eccentricity=0.0012, perigee=90.0,
+                      mean_anomaly=0.0, mean_motion=15.2)
+SUN_SYNCHRONOUS = lines_with(ISS, "45939", inclination=97.6, node=350.0, eccentricity=0.0001, perigee=90.0,
+                             mean_anomaly=38.346, mean_motion=15.25359222)
+
+
+def screened_by(search, a, b, start, end, threshold):
+    """The approaches of B to A that a search reports, as (primary, secondary, seconds, km)."""
+    if search == "satellite":
+        found = [a.get_close_approach(b, start, end, threshold)]
+    else:
+        catalog = Constellation()
+        for name, lines in SETS.items():
+            catalog.add(name, satellite_of(lines))
+        catalog.add(a.id, a)
+        catalog.add(b.id, b)
+        report = (catalog.get_ca_report_vs_one(a, start, end, threshold) if search == "vs_one"
+                  else catalog.get_ca_report_vs_many(start, end, threshold))
+        found = [c for c in report.close_approaches if {c.primary_id, c.secondary_id} == {a.id, b.id}]
+    return [(c.primary_id, c.secondary_id, (c.epoch.days_since_1950 - start.days_since_1950) * 86400.0, c.distance)
+            for c in found if c is not None]
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
+def test_orbits_whose_mean_apsides_stand_apart_still_meet(search, no_key_leaks):
+    a, b = satellite_of(INCLINED), satellite_of(SUN_SYNCHRONOUS)
+    ka, kb = a.keplerian_state, b.keplerian_state
+    threshold = 10.0
+    mean_gap = (1.0 - ka.eccentricity) * ka.semi_major_axis - (1.0 + kb.eccentricity) * kb.semi_major_axis
+    assert mean_gap > threshold
+    seconds, distance = brute_force_minimum(INCLINED, SUN_SYNCHRONOUS, 0.0, 86400.0)
+    assert distance < threshold
+    t0 = epoch_of(a)
+    [(primary, secondary, at, found)] = screened_by(search, a, b, utc(t0), utc(t0 + 1.0), threshold)
+    # The all-pairs report takes the members in its own order.
+    assert (primary, secondary) == (a.id, b.id) or search == "vs_many"
+    assert found == pytest.approx(distance, abs=0.005)
+    assert at == pytest.approx(seconds, abs=1.0)
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one"])
+@pytest.mark.parametrize("end_system", [TimeSystem.UTC, TimeSystem.TAI])
+def test_a_span_that_ends_before_it_starts_holds_no_approach(search, end_system, no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    t0 = epoch_of(a)
+    end = Epoch.from_days_since_1950(t0, end_system)
+    assert screened_by(search, a, b, utc(t0 + 0.5), end, 1e9) == []
+    # A span of one instant still holds the distance at that instant.
+    [(_, _, at, _)] = screened_by(search, a, b, utc(t0), utc(t0), 1e9)
+    assert at == 0.0
 
 
 @pytest.mark.parametrize("start_offset, end_offset", [(0.0, math.nan), (math.inf, 1.0), (0.0, 70000.0)],

@@ -189,6 +189,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
+  if (span_runs_backwards(start, end)) return report;
   std::vector<SampledState> primary_nodes;
   const std::optional<Ephemeris> primary =
       satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes);

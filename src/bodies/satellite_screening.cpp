@@ -5,6 +5,7 @@
 #include "src/elements/ephemeris/close_approach_search.hpp"
 #include "src/elements/ephemeris/sample_times.hpp"
 #include "src/propagation/sampled_states.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 
@@ -25,13 +26,17 @@ std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, 
   return bounds.bounds();
 }
 
+bool span_runs_backwards(const Epoch& start, const Epoch& end) {
+  return epoch_difference(end, start).days < -1e-10;
+}
+
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold) {
   using Found = std::optional<CloseApproach>;
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
-  if (!a.keplerian_state || !b.keplerian_state) return Found();
+  if (span_runs_backwards(start, end) || !a.keplerian_state || !b.keplerian_state) return Found();
   const std::optional<RadiusBounds> radii_a = satellite_radius_bounds(a, start, end, sampling.value());
   if (!radii_a) return Found();
   const std::optional<RadiusBounds> radii_b = satellite_radius_bounds(b, start, end, sampling.value());

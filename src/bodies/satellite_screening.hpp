@@ -19,7 +19,12 @@ namespace vorantis {
 std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling);
 
-// Absent when either satellite has no Keplerian state, when the radii their trajectories reach
+// Whether the end lies before the start (by more than the searches' 1e-10 day of slack), the start
+// taken to the end's time system: such a span holds no approach. The span must have passed
+// ephemeris_sampling, so the conversion cannot fail.
+bool span_runs_backwards(const Epoch& start, const Epoch& end);
+
+// Absent when the span runs backwards, when either satellite has no Keplerian state, when the radii their trajectories reach
 // over the span stay further apart than the threshold (no ephemeris is made then), when either
 // cannot be sampled, or when they never come closer than the threshold. Both ephemerides are
 // sampled every ten minutes and released before the call returns; the search runs over A's
