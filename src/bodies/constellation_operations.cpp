@@ -66,12 +66,10 @@ bool prefilter_passes(const Satellite& a, const Satellite& b, double /*distance_
   return a.keplerian_state && b.keplerian_state;
 }
 
-// The same, and the member's sampled radii must come within the threshold of the given
-// satellite's; an absent member bound means it cannot be sampled, so nothing is searched.
-bool prefilter_passes(const Satellite& a, const RadiusBounds& radii_a, const Satellite& b,
-                      const std::optional<RadiusBounds>& radii_b, double distance_threshold) {
-  return prefilter_passes(a, b, distance_threshold) && radii_b &&
-         apsis_prefilter(radii_a, *radii_b, distance_threshold) == ApsisPrefilter::Pass;
+// The member's sampled radii must come within the threshold of the given satellite's; a member
+// without bounds cannot be sampled over the span, so there is nothing to search.
+bool radii_pass(const RadiusBounds& primary, const std::optional<RadiusBounds>& member, double distance_threshold) {
+  return member && apsis_prefilter(primary, *member, distance_threshold) == ApsisPrefilter::Pass;
 }
 
 // The sampling has been checked for the span, which bounds the search's own step count.
@@ -200,9 +198,8 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
       vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
         const Satellite& member = *members[i].second;
         if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
-        const std::optional<RadiusBounds> member_radii =
-            satellite_radius_bounds(member, start, end, sampling.value());
-        if (!prefilter_passes(satellite, primary_radii, member, member_radii, distance_threshold))
+        if (!radii_pass(primary_radii, satellite_radius_bounds(member, start, end, sampling.value()),
+                        distance_threshold))
           return std::nullopt;
         const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
         if (!secondary) return std::nullopt;
