@@ -66,10 +66,15 @@ bool prefilter_passes(const Satellite& a, const Satellite& b, double /*distance_
   return a.keplerian_state && b.keplerian_state;
 }
 
-// The member's sampled radii must come within the threshold of the given satellite's; a member
-// without bounds cannot be sampled over the span, so there is nothing to search.
-bool radii_pass(const RadiusBounds& primary, const std::optional<RadiusBounds>& member, double distance_threshold) {
-  return member && apsis_prefilter(primary, *member, distance_threshold) == ApsisPrefilter::Pass;
+// The member's radii over the span must come within the threshold of the given satellite's:
+// first its half-hourly bounds, which set most members aside, then its ten-minute ones. A member
+// without ten-minute bounds cannot be sampled over the span, so there is nothing to search.
+bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoch& start, const Epoch& end,
+                const EphemerisSampling& sampling, double distance_threshold) {
+  const std::optional<RadiusBounds> coarse = satellite_coarse_radius_bounds(member, start, end);
+  if (coarse && apsis_prefilter(primary, *coarse, distance_threshold) == ApsisPrefilter::Reject) return false;
+  const std::optional<RadiusBounds> fine = satellite_radius_bounds(member, start, end, sampling);
+  return fine && apsis_prefilter(primary, *fine, distance_threshold) == ApsisPrefilter::Pass;
 }
 
 // The sampling has been checked for the span, which bounds the search's own step count.
@@ -198,9 +203,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
       vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
         const Satellite& member = *members[i].second;
         if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
-        if (!radii_pass(primary_radii, satellite_radius_bounds(member, start, end, sampling.value()),
-                        distance_threshold))
-          return std::nullopt;
+        if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
         const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
         if (!secondary) return std::nullopt;
         return search_pair(*primary, *secondary, distance_threshold);

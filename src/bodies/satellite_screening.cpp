@@ -9,21 +9,38 @@
 
 namespace vorantis {
 
-std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
-                                                    const EphemerisSampling& sampling) {
+namespace {
+
+// Bounds from the states at start, start + step, ... up to the end, and at the end itself when
+// `through_end` and the steps miss it; a step of 0 takes the start alone.
+std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double start, double end, double step,
+                                             bool through_end) {
   if (!satellite.propagator) return std::nullopt;
   SampledRadiusBounds bounds;
+  double last = start;
   SampledStates states(*satellite.propagator, [&](double t, const CartesianState& state) {
     bounds.add(SampledState{t, {as_array(state.position), as_array(state.velocity)}});
   });
-  // The start first, then the times the ephemeris takes after it.
-  if (!states.add(start.days_since_1950)) return std::nullopt;
-  const auto add_sample = [&](double t) { return states.add(t); };
-  if (!sampling.start_only &&
-      !for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample))
-    return std::nullopt;
+  if (!states.add(start)) return std::nullopt;
+  const auto add_sample = [&](double t) { return states.add(last = t); };
+  if (step > 0.0 && !for_each_sample_after_start(start, end, step, add_sample)) return std::nullopt;
+  if (through_end && end - last > 1e-10 && !states.add(end)) return std::nullopt;
   if (!states.finish()) return std::nullopt;
   return bounds.bounds();
+}
+
+}  // namespace
+
+std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
+                                                    const EphemerisSampling& sampling) {
+  return radius_bounds_at(satellite, start.days_since_1950, end.days_since_1950,
+                          sampling.start_only ? 0.0 : sampling.step, false);
+}
+
+std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& satellite, const Epoch& start,
+                                                           const Epoch& end) {
+  if (!(end.days_since_1950 > start.days_since_1950)) return std::nullopt;
+  return radius_bounds_at(satellite, start.days_since_1950, end.days_since_1950, kCoarseRadiusStep, true);
 }
 
 bool span_runs_backwards(const Epoch& start, const Epoch& end) {

@@ -19,6 +19,16 @@ namespace vorantis {
 std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling);
 
+// Half an hour in days: samples that far apart bound a low orbit's radii within some 25 km (far
+// closer higher up) for a third of the propagation of the ten-minute ones.
+inline constexpr double kCoarseRadiusStep = 30 * 0.0006944444444444445;
+
+// Looser bounds of the same kind from states every half hour over [start, end] and at the end,
+// which set most pairs of a catalog aside at that lower cost. Absent where SGP4 cannot give one of
+// those states or the span holds no time after the start; the ten-minute bounds then decide.
+std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& satellite, const Epoch& start,
+                                                           const Epoch& end);
+
 // Whether the end lies before the start (by more than the searches' 1e-10 day of slack), the start
 // taken to the end's time system: such a span holds no approach. The span must have passed
 // ephemeris_sampling, so the conversion cannot fail.

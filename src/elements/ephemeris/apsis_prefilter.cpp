@@ -18,8 +18,9 @@ constexpr double kJ2 = 1.082616e-3;
 // faded (SGP4 shows 4e-8 km/s^2 at most out at geostationary radius).
 constexpr double kPerturbationScale = 1.5 * 3.0 * kJ2 * kMu * kEarthRadius * kEarthRadius;
 constexpr double kPerturbationFloor = 1e-6;  // km/s^2
-// The radius at which the acceleration bound is taken sits this far under the arc's lowest.
+// The radius at which the acceleration bound is first taken sits this far under the arc's lowest.
 constexpr double kLowRadiusFactor = 0.99;
+constexpr int kLowRadiusRounds = 4;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 const RadiusBounds kUnlimited{};
@@ -56,15 +57,21 @@ RadiusBounds arc_radius_bounds(const SampledState& sample, double before, double
   if (!(last - first < kTwoPi) || holds_phase(first, last, 0.0)) lowest = a * (1.0 - e);
   if (!(last - first < kTwoPi) || holds_phase(first, last, std::numbers::pi)) highest = a * (1.0 + e);
 
-  const double low = kLowRadiusFactor * lowest;
-  if (!(low > 0.0)) return kUnlimited;
-  const double acceleration = kPerturbationFloor + kPerturbationScale / (low * low * low * low);
-  const double w = std::sqrt(2.0 * kMu / (low * low * low));
+  // The accelerations are bounded at a radius below any the path can reach, which depends on the
+  // stray itself: a few rounds settle it, and a radius that does not settle bounds nothing.
   const double t = std::max(before, after);
-  const double stray = acceleration * (std::cosh(w * t) - 1.0) / (w * w);
-  const RadiusBounds bounds{lowest - stray, highest + stray};
-  if (!std::isfinite(bounds.lowest) || !std::isfinite(bounds.highest)) return kUnlimited;
-  return bounds;
+  double low = kLowRadiusFactor * lowest;
+  for (int round = 0; round < kLowRadiusRounds; ++round) {
+    if (!(low > 0.0)) return kUnlimited;
+    const double acceleration = kPerturbationFloor + kPerturbationScale / (low * low * low * low);
+    const double w = std::sqrt(2.0 * kMu / (low * low * low));
+    const double stray = acceleration * (std::cosh(w * t) - 1.0) / (w * w);
+    const RadiusBounds bounds{lowest - stray, highest + stray};
+    if (!std::isfinite(bounds.lowest) || !std::isfinite(bounds.highest)) return kUnlimited;
+    if (bounds.lowest >= low) return bounds;
+    low = lowest - 2.0 * stray;
+  }
+  return kUnlimited;
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ struct Geometry {
   double t = 0.0;
   double distance = 0.0;
   double closing = 0.0;   // dr . dv
-  double speed2 = 0.0;    // |dv|^2
 };
 
 std::optional<Geometry> geometry_at(const Ephemeris& a, const Ephemeris& b, double t) {
@@ -43,7 +42,6 @@ std::optional<Geometry> geometry_at(const Ephemeris& a, const Ephemeris& b, doub
     const double dv = pa.value().velocity[k] - pb.value().velocity[k];
     r2 += dr * dr;
     g.closing += dr * dv;
-    g.speed2 += dv * dv;
   }
   g.distance = std::sqrt(r2);
   return g;
