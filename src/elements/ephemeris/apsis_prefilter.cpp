@@ -30,11 +30,30 @@ bool holds_phase(double lo, double hi, double phase) {
   return std::ceil((lo - phase) / kTwoPi) * kTwoPi + phase <= hi;
 }
 
+// The eccentric anomaly at mean anomaly m: Newton's method kept inside [m - e, m + e], which holds
+// the root since E - m = e sin E, bisecting wherever a step would leave it.
+double eccentric_anomaly(double m, double e) {
+  double lo = m - e, hi = m + e;
+  double x = e > 0.8 ? m + (std::sin(m) >= 0.0 ? 0.85 : -0.85) * e : m + e * std::sin(m);
+  const double resolution = 1e-15 * std::max(1.0, std::abs(m));
+  for (int i = 0; i < 64; ++i) {
+    const double g = x - e * std::sin(x) - m;
+    if (std::abs(g) <= resolution) break;
+    (g < 0.0 ? lo : hi) = x;
+    double next = x - g / (1.0 - e * std::cos(x));
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const bool settled = std::abs(next - x) <= resolution;
+    x = next;
+    if (settled) break;
+  }
+  return x;
+}
+
 // The radii a sampled object reaches from `before` seconds ahead of its sample to `after` seconds
-// past it. The two-body orbit through the sample gives the arc: its eccentric anomaly moves at most
-// n / (1 - e) per second, so the arc lies inside that window around the sample's anomaly. The true
-// path strays from the two-body one by at most A (cosh(w t) - 1) / w^2 after t seconds, for
-// perturbations up to A and gravity gradients up to w^2 = 2 mu / r^3.
+// past it. The two-body orbit through the sample gives the arc, from the eccentric anomalies at
+// the two ends of its span of mean anomaly. The true path strays from the two-body one by at most
+// A (cosh(w t) - 1) / w^2 after t seconds, for perturbations up to A and gravity gradients up to
+// w^2 = 2 mu / r^3.
 RadiusBounds arc_radius_bounds(const SampledState& sample, double before, double after) {
   const auto& r = sample.point.position;
   const auto& v = sample.point.velocity;
@@ -48,9 +67,11 @@ RadiusBounds arc_radius_bounds(const SampledState& sample, double before, double
   const double e = std::hypot(e_cos, e_sin);
   if (!(e < 1.0)) return kUnlimited;
 
-  const double rate = std::sqrt(kMu / (a * a * a)) / (1.0 - e);
+  const double n = std::sqrt(kMu / (a * a * a));
   const double anomaly = std::atan2(e_sin, e_cos);
-  const double first = anomaly - rate * before, last = anomaly + rate * after;
+  const double mean_anomaly = anomaly - e * std::sin(anomaly);
+  const double first = eccentric_anomaly(mean_anomaly - n * before, e);
+  const double last = eccentric_anomaly(mean_anomaly + n * after, e);
   const auto radius_at = [&](double anomaly_at) { return a * (1.0 - e * std::cos(anomaly_at)); };
   double lowest = std::min(radius_at(first), radius_at(last));
   double highest = std::max(radius_at(first), radius_at(last));
