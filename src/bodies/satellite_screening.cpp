@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
 #include "src/elements/ephemeris/sample_times.hpp"
 #include "src/propagation/sampled_states.hpp"
-#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 
@@ -22,7 +22,10 @@ std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double 
     bounds.add(SampledState{t, {as_array(state.position), as_array(state.velocity)}});
   });
   if (!states.add(start)) return std::nullopt;
-  const auto add_sample = [&](double t) { return states.add(last = t); };
+  const auto add_sample = [&](double t) {
+    vb::cancellation::stop_point();
+    return states.add(last = t);
+  };
   if (step > 0.0 && !for_each_sample_after_start(start, end, step, add_sample)) return std::nullopt;
   if (through_end && end - last > 1e-10 && !states.add(end)) return std::nullopt;
   if (!states.finish()) return std::nullopt;
@@ -33,18 +36,22 @@ std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double 
 
 std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling) {
-  return radius_bounds_at(satellite, start.days_since_1950, end.days_since_1950,
-                          sampling.start_only ? 0.0 : sampling.step, false);
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok()) return std::nullopt;
+  return radius_bounds_at(satellite, utc.value().start, utc.value().end, sampling.start_only ? 0.0 : sampling.step,
+                          false);
 }
 
 std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& satellite, const Epoch& start,
                                                            const Epoch& end) {
-  if (!(end.days_since_1950 > start.days_since_1950)) return std::nullopt;
-  return radius_bounds_at(satellite, start.days_since_1950, end.days_since_1950, kCoarseRadiusStep, true);
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok() || !(utc.value().end > utc.value().start)) return std::nullopt;
+  return radius_bounds_at(satellite, utc.value().start, utc.value().end, kCoarseRadiusStep, true);
 }
 
 bool span_runs_backwards(const Epoch& start, const Epoch& end) {
-  return epoch_difference(end, start).days < -1e-10;
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  return !utc.ok() || utc.value().end - utc.value().start < -1e-10;
 }
 
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,

@@ -29,9 +29,9 @@ inline constexpr double kCoarseRadiusStep = 30 * 0.0006944444444444445;
 std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& satellite, const Epoch& start,
                                                            const Epoch& end);
 
-// Whether the end lies before the start (by more than the searches' 1e-10 day of slack), the start
-// taken to the end's time system: such a span holds no approach. The span must have passed
-// ephemeris_sampling, so the conversion cannot fail.
+// Whether the end's instant lies before the start's (by more than the searches' 1e-10 day of slack,
+// between their UTC counts): such a span holds no approach, nor does one whose ends have no UTC
+// count (ephemeris_sampling refuses those first).
 bool span_runs_backwards(const Epoch& start, const Epoch& end);
 
 // Absent when the span runs backwards, when either satellite has no Keplerian state, when the radii their trajectories reach
