@@ -11,12 +11,13 @@ namespace vorantis {
 
 namespace {
 
-// Bounds from the states at start, start + step, ... up to the end, and at the end itself when
-// `through_end` and the steps miss it; a step of 0 takes the start alone.
+// Bounds from the states at start, start + step, ... up to the end; a step of 0 takes the start
+// alone. Coarse bounds also take the end itself where the steps miss it (the ten-minute ones
+// stand for an ephemeris, which ends at its last step), and whole orbits for arcs.
 std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double start, double end, double step,
-                                             bool through_end) {
+                                             bool coarse) {
   if (!satellite.propagator) return std::nullopt;
-  SampledRadiusBounds bounds;
+  SampledRadiusBounds bounds(coarse);
   double last = start;
   SampledStates states(*satellite.propagator, [&](double t, const CartesianState& state) {
     bounds.add(SampledState{t, {as_array(state.position), as_array(state.velocity)}});
@@ -27,7 +28,7 @@ std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double 
     return states.add(last = t);
   };
   if (step > 0.0 && !for_each_sample_after_start(start, end, step, add_sample)) return std::nullopt;
-  if (through_end && end - last > 1e-10 && !states.add(end)) return std::nullopt;
+  if (coarse && end - last > 1e-10 && !states.add(end)) return std::nullopt;
   if (!states.finish()) return std::nullopt;
   return bounds.bounds();
 }

@@ -24,7 +24,8 @@ std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, 
 inline constexpr double kCoarseRadiusStep = 30 * 0.0006944444444444445;
 
 // Looser bounds of the same kind from states every half hour over [start, end] and at the end,
-// which set most pairs of a catalog aside at that lower cost. Absent where SGP4 cannot give one of
+// each answering with its whole two-body ellipse, which set most pairs of a catalog aside at a
+// fraction of the cost. Absent where SGP4 cannot give one of
 // those states or the span holds no time after the start; the ten-minute bounds then decide.
 std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& satellite, const Epoch& start,
                                                            const Epoch& end);

@@ -16,6 +16,7 @@ namespace {
 
 using vorantis::ApsisPrefilter;
 using vorantis::RadiusBounds;
+using vorantis::SampledRadiusBounds;
 using vorantis::SampledState;
 using vorantis::apsis_prefilter;
 using vorantis::sampled_radius_bounds;
@@ -72,9 +73,15 @@ TEST_P(RadiusBoundsOfOrbits, HoldEveryRadiusBetweenTheSamplesAndLittleMore) {
     highest = std::max(highest, c.orbit.radius(t));
   }
   for (double step : {600.0, 1800.0}) {
-    const RadiusBounds bounds = sampled_radius_bounds(c.orbit.samples(c.from, c.to, step));
+    const std::vector<SampledState> samples = c.orbit.samples(c.from, c.to, step);
+    const RadiusBounds bounds = sampled_radius_bounds(samples);
     EXPECT_LE(bounds.lowest, lowest) << step;
     EXPECT_GE(bounds.highest, highest) << step;
+    // Whole ellipses hold at least the perigee and apogee of the orbit.
+    SampledRadiusBounds whole(true);
+    for (const SampledState& sample : samples) whole.add(sample);
+    EXPECT_LE(whole.bounds().lowest, c.orbit.a * (1.0 - c.orbit.e)) << step;
+    EXPECT_GE(whole.bounds().highest, c.orbit.a * (1.0 + c.orbit.e)) << step;
     // The widening for perturbations (an orbit that has none here) costs a few km in a low orbit
     // at ten-minute samples, and less higher up.
     if (step == 600.0) {

@@ -54,7 +54,9 @@ double eccentric_anomaly(double m, double e) {
 // the two ends of its span of mean anomaly. The true path strays from the two-body one by at most
 // A (cosh(w t) - 1) / w^2 after t seconds, for perturbations up to A and gravity gradients up to
 // w^2 = 2 mu / r^3.
-RadiusBounds arc_radius_bounds(const SampledState& sample, double before, double after) {
+// With `whole_orbit` the arc is taken to be the whole ellipse, which costs no anomalies and is
+// looser only by the part of the orbit the arc does not reach.
+RadiusBounds arc_radius_bounds(const SampledState& sample, double before, double after, bool whole_orbit) {
   const auto& r = sample.point.position;
   const auto& v = sample.point.velocity;
   const double radius = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
@@ -67,16 +69,17 @@ RadiusBounds arc_radius_bounds(const SampledState& sample, double before, double
   const double e = std::hypot(e_cos, e_sin);
   if (!(e < 1.0)) return kUnlimited;
 
+  double lowest = a * (1.0 - e), highest = a * (1.0 + e);
   const double n = std::sqrt(kMu / (a * a * a));
-  const double anomaly = std::atan2(e_sin, e_cos);
-  const double mean_anomaly = anomaly - e * std::sin(anomaly);
-  const double first = eccentric_anomaly(mean_anomaly - n * before, e);
-  const double last = eccentric_anomaly(mean_anomaly + n * after, e);
-  const auto radius_at = [&](double anomaly_at) { return a * (1.0 - e * std::cos(anomaly_at)); };
-  double lowest = std::min(radius_at(first), radius_at(last));
-  double highest = std::max(radius_at(first), radius_at(last));
-  if (!(last - first < kTwoPi) || holds_phase(first, last, 0.0)) lowest = a * (1.0 - e);
-  if (!(last - first < kTwoPi) || holds_phase(first, last, std::numbers::pi)) highest = a * (1.0 + e);
+  if (!whole_orbit && n * (before + after) < kTwoPi) {
+    const double anomaly = std::atan2(e_sin, e_cos);
+    const double mean_anomaly = anomaly - e * std::sin(anomaly);
+    const double first = eccentric_anomaly(mean_anomaly - n * before, e);
+    const double last = eccentric_anomaly(mean_anomaly + n * after, e);
+    const auto radius_at = [&](double anomaly_at) { return a * (1.0 - e * std::cos(anomaly_at)); };
+    if (!holds_phase(first, last, 0.0)) lowest = std::min(radius_at(first), radius_at(last));
+    if (!holds_phase(first, last, std::numbers::pi)) highest = std::max(radius_at(first), radius_at(last));
+  }
 
   // The accelerations are bounded at a radius below any the path can reach, which depends on the
   // stray itself: a few rounds settle it, and a radius that does not settle bounds nothing.
@@ -106,7 +109,7 @@ void SampledRadiusBounds::add(const SampledState& node) {
   if (last_) {
     // Every instant between two samples is within half their gap of one of them.
     const double gap = (node.ds50 - last_->ds50) * kSecondsPerDay;
-    so_far_ = merged(arc_radius_bounds(*last_, 0.5 * gap_before_, 0.5 * gap));
+    so_far_ = merged(arc_radius_bounds(*last_, 0.5 * gap_before_, 0.5 * gap, whole_orbits_));
     gap_before_ = gap;
   }
   last_ = node;
@@ -114,7 +117,7 @@ void SampledRadiusBounds::add(const SampledState& node) {
 
 RadiusBounds SampledRadiusBounds::bounds() const {
   if (!last_) return kUnlimited;
-  return merged(arc_radius_bounds(*last_, 0.5 * gap_before_, 0.0));
+  return merged(arc_radius_bounds(*last_, 0.5 * gap_before_, 0.0, whole_orbits_));
 }
 
 RadiusBounds sampled_radius_bounds(std::span<const SampledState> nodes) {

@@ -26,15 +26,19 @@ struct RadiusBounds {
 // 10-20 km off them. No samples, a non-finite state or an unbound arc give the unlimited bounds.
 RadiusBounds sampled_radius_bounds(std::span<const SampledState> nodes);
 
-// The same bounds gathered one sample at a time, in time order, for runs too long to hold.
+// The same bounds gathered one sample at a time, in time order, for runs too long to hold. With
+// `whole_orbits`, each sample answers with its whole two-body ellipse rather than the arc it
+// covers: a little looser, and cheaper where only a coarse answer is wanted.
 class SampledRadiusBounds {
  public:
+  explicit SampledRadiusBounds(bool whole_orbits = false) : whole_orbits_(whole_orbits) {}
   void add(const SampledState& node);
   RadiusBounds bounds() const;
 
  private:
   RadiusBounds merged(const RadiusBounds& arc) const;
 
+  bool whole_orbits_;
   std::optional<SampledState> last_;
   double gap_before_ = 0.0;  // seconds
   RadiusBounds so_far_{std::numeric_limits<double>::infinity(), 0.0};
