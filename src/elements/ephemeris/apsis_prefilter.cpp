@@ -12,12 +12,13 @@ namespace {
 constexpr double kMu = 398600.8;           // km^3/s^2, the gravitational parameter of SGP4's WGS-72
 constexpr double kEarthRadius = 6378.135;  // km
 constexpr double kJ2 = 1.082616e-3;
-// The largest perturbing acceleration SGP4 shows at a radius r is the J2 one over the pole,
-// 3 J2 mu Re^2 / r^4, to within 1%; J3, J4 and drag add tenths of a percent in low orbits. Half as
-// much again keeps clear of them, and the floor covers the deep-space terms and drag where J2 has
-// faded (SGP4 shows 4e-8 km/s^2 at most out at geostationary radius).
+// The largest perturbing acceleration SGP4 shows at a radius r in low orbits is the J2 one over
+// the pole, 3 J2 mu Re^2 / r^4, to within 1%; J3, J4 and drag add tenths of a percent. Half as much
+// again keeps clear of them. Higher up, where J2 has faded, the deep-space theory's resonance and
+// third-body terms act as up to 1e-6 km/s^2 (seen near geostationary radius); the floor is ten
+// times that.
 constexpr double kPerturbationScale = 1.5 * 3.0 * kJ2 * kMu * kEarthRadius * kEarthRadius;
-constexpr double kPerturbationFloor = 1e-6;  // km/s^2
+constexpr double kPerturbationFloor = 1e-5;  // km/s^2
 // The radius at which the acceleration bound is first taken sits this far under the arc's lowest.
 constexpr double kLowRadiusFactor = 0.99;
 constexpr int kLowRadiusRounds = 4;
