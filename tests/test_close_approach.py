@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 from sgp4.api import Satrec
 
-from vorantis._vorantis.bodies import Satellite
+from vorantis._vorantis.bodies import Constellation, Satellite
 from vorantis._vorantis.elements import TLE, CartesianState, CartesianVector, Ephemeris
 from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
 from vorantis._vorantis.events import CloseApproach, CloseApproachReport
@@ -19,14 +19,21 @@ ISS = SETS["ISS (ZARYA)"]
 SECOND = 1.0 / 86400.0
 
 
-def lines_with(lines, satnum, inclination=None, mean_anomaly=None, mean_motion=None):
+def lines_with(lines, satnum, inclination=None, node=None, eccentricity=None, perigee=None, mean_anomaly=None,
+               mean_motion=None):
     """A copy of a TLE with some of its line-2 fields replaced, checksums recomputed."""
     line_1, line_2 = lines
     line_1, line_2 = line_1[:2] + satnum + line_1[7:], line_2[:2] + satnum + line_2[7:]
     if inclination is not None:
         line_2 = line_2[:8] + f"{inclination:8.4f}" + line_2[16:]
+    if node is not None:
+        line_2 = line_2[:17] + f"{node % 360.0:8.4f}" + line_2[25:]
+    if eccentricity is not None:
+        line_2 = line_2[:26] + f"{eccentricity:.7f}"[2:] + line_2[33:]
+    if perigee is not None:
+        line_2 = line_2[:34] + f"{perigee % 360.0:8.4f}" + line_2[42:]
     if mean_anomaly is not None:
-        line_2 = line_2[:43] + f"{mean_anomaly:8.4f}" + line_2[51:]
+        line_2 = line_2[:43] + f"{mean_anomaly % 360.0:8.4f}" + line_2[51:]
     if mean_motion is not None:
         line_2 = line_2[:52] + f"{mean_motion:11.8f}" + line_2[63:]
     return with_checksum(line_1), with_checksum(line_2)
@@ -93,6 +100,61 @@ def test_satellite_close_approach_matches_the_brute_force_reference(case, start_
         assert found.epoch.days_since_1950 == t0 + start_s * SECOND
 
 
+def field(lines, columns):
+    return float(lines[1][columns[0]:columns[1]])
+
+
+INCLINATION, NODE, MEAN_ANOMALY, MEAN_MOTION = (8, 16), (17, 25), (43, 51), (52, 63)
+
+
+def perturbed_pairs(count, seed=20):
+    """(id, A's lines, B's lines, span in days): low sample orbits and neighbours a little tilted,
+    turned, ahead and faster, the kinds of pair a catalog screening meets."""
+    names = ["ISS (ZARYA)", "NOAA 19", "SENTINEL-2A", "ONEWEB-0012", "HST", "ORBCOMM FM08"]
+    rng = np.random.default_rng(seed)
+    pairs = []
+    for k in range(count):
+        base = SETS[names[k % len(names)]]
+        other = lines_with(base, f"{91000 + k}",
+                           inclination=field(base, INCLINATION) + rng.uniform(-2.0, 2.0),
+                           node=field(base, NODE) + rng.uniform(-2.0, 2.0),
+                           mean_anomaly=field(base, MEAN_ANOMALY) + rng.uniform(-5.0, 5.0),
+                           mean_motion=field(base, MEAN_MOTION) + rng.uniform(-0.02, 0.02))
+        pairs.append(pytest.param(base, other, 0.5, id=f"perturbed {k}"))
+    return pairs
+
+
+GOES = SETS["GOES 16"]
+REFERENCE_PAIRS = [
+    # Relative speed of the order of the mean motion times the separation: straight-line steps
+    # creep towards the minimum a few seconds at a time.
+    pytest.param(ISS, lines_with(ISS, "90010", inclination=51.7598, node=54.7731, mean_anomaly=359.6223), 1.0,
+                 id="co-orbital"),
+    pytest.param(ISS, lines_with(ISS, "90011", inclination=field(ISS, INCLINATION) + 0.17,
+                                 mean_anomaly=field(ISS, MEAN_ANOMALY) + 0.31), 0.25,
+                 id="formation, 35 km and 46 m/s"),
+    pytest.param(GOES, lines_with(GOES, "90012", inclination=field(GOES, INCLINATION) + 0.02,
+                                  mean_anomaly=field(GOES, MEAN_ANOMALY) + 0.05), 1.0,
+                 id="geostationary neighbours"),
+] + perturbed_pairs(40)
+
+
+@pytest.mark.parametrize("lines_a, lines_b, span", REFERENCE_PAIRS)
+def test_the_closest_approach_is_the_one_sgp4_shows(lines_a, lines_b, span, no_key_leaks):
+    a, b = satellite_of(lines_a), satellite_of(lines_b)
+    t0 = epoch_of(a)
+    found = a.get_close_approach(b, utc(t0), utc(t0 + span), 1e5)
+    seconds, distance = brute_force_minimum(lines_a, lines_b, 0.0, span * 86400.0)
+    assert found.distance == pytest.approx(distance, abs=0.005)
+    # Where the distance barely changes a second away from the minimum, its time is not defined
+    # to a second.
+    sa, sb = Satrec.twoline2rv(*lines_a), Satrec.twoline2rv(*lines_b)
+    flatness = min(math.dist(sa.sgp4_tsince(t / 60.0)[1], sb.sgp4_tsince(t / 60.0)[1]) - distance
+                   for t in (seconds - 1.0, seconds + 1.0))
+    if flatness > 1e-5:
+        assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(seconds, abs=1.0)
+
+
 def test_swapping_the_pair_swaps_the_ids(no_key_leaks):
     a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
     t0 = epoch_of(a)
@@ -112,25 +174,93 @@ def test_the_threshold_must_exceed_the_distance(no_key_leaks):
     assert a.get_close_approach(b, start, end, math.nan) is None
 
 
-def test_orbits_whose_radius_ranges_stay_apart_are_not_searched(no_key_leaks):
+def sgp4_radius_range(lines, start_s, end_s):
+    """The smallest and largest radius (km) of the sgp4 package's trajectory every second, in
+    seconds after the set's epoch."""
+    sat = Satrec.twoline2rv(*lines)
+    seconds = np.arange(start_s, end_s + 0.5, 1.0)
+    _, r, _ = sat.sgp4_array(np.full(seconds.shape, sat.jdsatepoch), sat.jdsatepochF + seconds / 86400.0)
+    radius = np.linalg.norm(r, axis=1)
+    return radius.min(), radius.max()
+
+
+def test_orbits_whose_radii_stay_apart_are_not_searched(no_key_leaks):
     a = satellite_of(ISS)
     # The same orbit 0.2 revolutions per day slower: some 60 km higher all round.
-    higher = satellite_of(lines_with(ISS, "90003", mean_motion=float(ISS[1][52:63]) - 0.2))
-    ka, kb = a.keplerian_state, higher.keplerian_state
-    gap = (1.0 - kb.eccentricity) * kb.semi_major_axis - (1.0 + ka.eccentricity) * ka.semi_major_axis
+    higher_lines = lines_with(ISS, "90003", mean_motion=float(ISS[1][52:63]) - 0.2)
+    higher = satellite_of(higher_lines)
+    span_s = 0.2 * 86400.0
+    gap = sgp4_radius_range(higher_lines, 0.0, span_s)[0] - sgp4_radius_range(ISS, 0.0, span_s)[1]
     assert 30.0 < gap < 100.0
     start, end = utc(epoch_of(a)), utc(epoch_of(a) + 0.2)
     lib = no_key_leaks.lib
     # A search would add ephemerides; an armed add that is still armed afterwards was never called.
+    # The bounds hold for every instant between the samples, so they stand a few km outside the
+    # radii the trajectories reach.
     no_key_leaks.fail_next("ExtEphAddSat")
-    assert a.get_close_approach(higher, start, end, gap - 0.5) is None
-    assert higher.get_close_approach(a, start, end, gap - 0.5) is None
+    assert a.get_close_approach(higher, start, end, gap - 5.0) is None
+    assert higher.get_close_approach(a, start, end, gap - 5.0) is None
     assert lib.DiagFailNextCall(b"ExtEphAddSat") == 2
     with pytest.raises(BaseException) as raised:
         a.get_close_approach(higher, start, end, gap + 0.5)
     assert is_internal_abort(raised.value)
     found = a.get_close_approach(higher, start, end, 1000.0)
     assert found.distance > gap
+
+
+# A 53-degree orbit and a lower sun-synchronous one whose mean perigee and apogee stand 10.5 km
+# apart: SGP4's short-period and J3 terms carry each some 7 km into the other's radii, and the two
+# pass 6.4 km apart a quarter of a day after the epoch.
+INCLINED = lines_with(ISS, "44499", inclination=53.0, node=100.0, eccentricity=0.0012, perigee=90.0,
+                      mean_anomaly=0.0, mean_motion=15.2)
+SUN_SYNCHRONOUS = lines_with(ISS, "45939", inclination=97.6, node=350.0, eccentricity=0.0001, perigee=90.0,
+                             mean_anomaly=38.346, mean_motion=15.25359222)
+
+
+def screened_by(search, a, b, start, end, threshold):
+    """The approaches of B to A that a search reports, as (primary, secondary, seconds, km)."""
+    if search == "satellite":
+        found = [a.get_close_approach(b, start, end, threshold)]
+    else:
+        catalog = Constellation()
+        for name, lines in SETS.items():
+            catalog.add(name, satellite_of(lines))
+        catalog.add(a.id, a)
+        catalog.add(b.id, b)
+        report = (catalog.get_ca_report_vs_one(a, start, end, threshold) if search == "vs_one"
+                  else catalog.get_ca_report_vs_many(start, end, threshold))
+        found = [c for c in report.close_approaches if {c.primary_id, c.secondary_id} == {a.id, b.id}]
+    return [(c.primary_id, c.secondary_id, (c.epoch.days_since_1950 - start.days_since_1950) * 86400.0, c.distance)
+            for c in found if c is not None]
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
+def test_orbits_whose_mean_apsides_stand_apart_still_meet(search, no_key_leaks):
+    a, b = satellite_of(INCLINED), satellite_of(SUN_SYNCHRONOUS)
+    ka, kb = a.keplerian_state, b.keplerian_state
+    threshold = 10.0
+    mean_gap = (1.0 - ka.eccentricity) * ka.semi_major_axis - (1.0 + kb.eccentricity) * kb.semi_major_axis
+    assert mean_gap > threshold
+    seconds, distance = brute_force_minimum(INCLINED, SUN_SYNCHRONOUS, 0.0, 86400.0)
+    assert distance < threshold
+    t0 = epoch_of(a)
+    [(primary, secondary, at, found)] = screened_by(search, a, b, utc(t0), utc(t0 + 1.0), threshold)
+    # The all-pairs report takes the members in its own order.
+    assert (primary, secondary) == (a.id, b.id) or search == "vs_many"
+    assert found == pytest.approx(distance, abs=0.005)
+    assert at == pytest.approx(seconds, abs=1.0)
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one"])
+@pytest.mark.parametrize("end_system", [TimeSystem.UTC, TimeSystem.TAI])
+def test_a_span_that_ends_before_it_starts_holds_no_approach(search, end_system, no_key_leaks):
+    a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
+    t0 = epoch_of(a)
+    end = Epoch.from_days_since_1950(t0, end_system)
+    assert screened_by(search, a, b, utc(t0 + 0.5), end, 1e9) == []
+    # A span of one instant still holds the distance at that instant.
+    [(_, _, at, _)] = screened_by(search, a, b, utc(t0), utc(t0), 1e9)
+    assert at == 0.0
 
 
 @pytest.mark.parametrize("start_offset, end_offset", [(0.0, math.nan), (math.inf, 1.0), (0.0, 70000.0)],

@@ -7,6 +7,7 @@
 
 #include "binding/vb/thread_pool.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
+#include "src/bodies/satellite_screening.hpp"
 #include "src/elements/ephemeris/apsis_prefilter.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
 #include "src/elements/sampling_guard.hpp"
@@ -58,9 +59,22 @@ double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeri
   return worst;
 }
 
-bool prefilter_passes(const Satellite& a, const Satellite& b, double distance_threshold) {
-  if (!a.keplerian_state || !b.keplerian_state) return false;
-  return apsis_prefilter(*a.keplerian_state, *b.keplerian_state, distance_threshold) == ApsisPrefilter::Pass;
+// A satellite without a Keplerian state is never paired. Radii are not compared here: the mean
+// elements' apsides miss SGP4's short-period terms, and the sieve after this test works from the
+// members' sampled states, which bound them.
+bool prefilter_passes(const Satellite& a, const Satellite& b, double /*distance_threshold*/) {
+  return a.keplerian_state && b.keplerian_state;
+}
+
+// The member's radii over the span must come within the threshold of the given satellite's:
+// first its half-hourly bounds, which set most members aside, then its ten-minute ones. A member
+// without ten-minute bounds cannot be sampled over the span, so there is nothing to search.
+bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoch& start, const Epoch& end,
+                const EphemerisSampling& sampling, double distance_threshold) {
+  const std::optional<RadiusBounds> coarse = satellite_coarse_radius_bounds(member, start, end);
+  if (coarse && apsis_prefilter(primary, *coarse, distance_threshold) == ApsisPrefilter::Reject) return false;
+  const std::optional<RadiusBounds> fine = satellite_radius_bounds(member, start, end, sampling);
+  return fine && apsis_prefilter(primary, *fine, distance_threshold) == ApsisPrefilter::Pass;
 }
 
 // The sampling has been checked for the span, which bounds the search's own step count.
@@ -178,13 +192,18 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  const std::optional<Ephemeris> primary = satellite_sample_ephemeris(satellite, start, end, sampling.value());
+  if (span_runs_backwards(start, end)) return report;
+  std::vector<SampledState> primary_nodes;
+  const std::optional<Ephemeris> primary =
+      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes);
   if (!primary) return report;
+  const RadiusBounds primary_radii = sampled_radius_bounds(primary_nodes);
   const ConstMemberList members = constellation_members(constellation);
   report.close_approaches =
       vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
         const Satellite& member = *members[i].second;
         if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
+        if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
         const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
         if (!secondary) return std::nullopt;
         return search_pair(*primary, *secondary, distance_threshold);

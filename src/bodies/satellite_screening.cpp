@@ -2,24 +2,75 @@
 
 #include <utility>
 
-#include "src/bodies/satellite_ephemeris.hpp"
-#include "src/elements/ephemeris/apsis_prefilter.hpp"
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
+#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/propagation/sampled_states.hpp"
 
 namespace vorantis {
+
+namespace {
+
+// Bounds from the states at start, start + step, ... up to the end; a step of 0 takes the start
+// alone. Coarse bounds also take the end itself where the steps miss it (the ten-minute ones
+// stand for an ephemeris, which ends at its last step), and whole orbits for arcs.
+std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double start, double end, double step,
+                                             bool coarse) {
+  if (!satellite.propagator) return std::nullopt;
+  SampledRadiusBounds bounds(coarse);
+  double last = start;
+  SampledStates states(*satellite.propagator, [&](double t, const CartesianState& state) {
+    bounds.add(SampledState{t, {as_array(state.position), as_array(state.velocity)}});
+  });
+  if (!states.add(start)) return std::nullopt;
+  const auto add_sample = [&](double t) {
+    vb::cancellation::stop_point();
+    return states.add(last = t);
+  };
+  if (step > 0.0 && !for_each_sample_after_start(start, end, step, add_sample)) return std::nullopt;
+  if (coarse && end - last > 1e-10 && !states.add(end)) return std::nullopt;
+  if (!states.finish()) return std::nullopt;
+  return bounds.bounds();
+}
+
+}  // namespace
+
+std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
+                                                    const EphemerisSampling& sampling) {
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok()) return std::nullopt;
+  return radius_bounds_at(satellite, utc.value().start, utc.value().end, sampling.start_only ? 0.0 : sampling.step,
+                          false);
+}
+
+std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& satellite, const Epoch& start,
+                                                           const Epoch& end) {
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok() || !(utc.value().end > utc.value().start)) return std::nullopt;
+  return radius_bounds_at(satellite, utc.value().start, utc.value().end, kCoarseRadiusStep, true);
+}
+
+bool span_runs_backwards(const Epoch& start, const Epoch& end) {
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  return !utc.ok() || utc.value().end - utc.value().start < -1e-10;
+}
 
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold) {
+  using Found = std::optional<CloseApproach>;
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
-  if (!a.keplerian_state || !b.keplerian_state) return std::optional<CloseApproach>();
-  if (apsis_prefilter(*a.keplerian_state, *b.keplerian_state, distance_threshold) == ApsisPrefilter::Reject)
-    return std::optional<CloseApproach>();
+  if (span_runs_backwards(start, end) || !a.keplerian_state || !b.keplerian_state) return Found();
+  const std::optional<RadiusBounds> radii_a = satellite_radius_bounds(a, start, end, sampling.value());
+  if (!radii_a) return Found();
+  const std::optional<RadiusBounds> radii_b = satellite_radius_bounds(b, start, end, sampling.value());
+  if (!radii_b) return Found();
+  if (apsis_prefilter(*radii_a, *radii_b, distance_threshold) == ApsisPrefilter::Reject) return Found();
   std::optional<Ephemeris> ephemeris_a = satellite_sample_ephemeris(a, start, end, sampling.value());
-  if (!ephemeris_a) return std::optional<CloseApproach>();
+  if (!ephemeris_a) return Found();
   std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value());
-  if (!ephemeris_b) return std::optional<CloseApproach>();
+  if (!ephemeris_b) return Found();
   vb::Result<std::optional<CloseApproach>> found =
       ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold);
   // B's ephemeris goes back first, then A's, as they were made in the opposite order.

@@ -1,5 +1,6 @@
 #include "src/elements/ephemeris/close_approach_search.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,11 +13,13 @@ namespace {
 
 // Slack on the span's ends and the steps' boundaries (days).
 constexpr double kSlack = 1e-10;
-// A refined time is final once a Newton correction falls below this (seconds).
+// A minimum is placed once its bracket is this narrow (seconds), or two day-count steps where the
+// day count cannot resolve that.
 constexpr double kConvergedSeconds = 1e-6;
-// Enough rounds for Newton from any start inside a step, and for bisection to shrink a ten-minute
-// bracket below the day count's resolution.
-constexpr int kMaxRounds = 60;
+// Interpolating steps that have not placed the minimum by then give way to plain bisection, which
+// halves a ten-minute bracket to a microsecond in 30 more evaluations.
+constexpr int kInterpolatingRounds = 100;
+constexpr int kMaxRounds = kInterpolatingRounds + 64;
 
 // Where B stands from A at one time: the distance and its rate's numerator r.v (km^2/s), whose
 // change of sign from negative to positive brackets a minimum of the distance.
@@ -24,7 +27,6 @@ struct Geometry {
   double t = 0.0;
   double distance = 0.0;
   double closing = 0.0;   // dr . dv
-  double speed2 = 0.0;    // |dv|^2
 };
 
 std::optional<Geometry> geometry_at(const Ephemeris& a, const Ephemeris& b, double t) {
@@ -40,41 +42,71 @@ std::optional<Geometry> geometry_at(const Ephemeris& a, const Ephemeris& b, doub
     const double dv = pa.value().velocity[k] - pb.value().velocity[k];
     r2 += dr * dr;
     g.closing += dr * dv;
-    g.speed2 += dv * dv;
   }
   g.distance = std::sqrt(r2);
   return g;
 }
 
-// The minimum between lo (closing) and hi (receding): Newton on r.v with |dv|^2 as its slope (the
-// time of closest approach of straight-line motion), kept inside the bracket, which shrinks with
-// every evaluation; a step that would leave it bisects instead. Absent when a state is missing.
+// The minimum between lo (closing) and hi (receding): Brent's root finder on r.v, inverse
+// quadratic or secant steps kept inside the bracket and bisection whenever they do not shrink it
+// fast enough. Straight-line (Newton) steps alone stall on slow and co-orbital pairs, whose
+// relative acceleration is as large as their relative speed allows. The bracket keeps its closing
+// end before its receding one, so the root found is a minimum, never a maximum. Absent when a
+// state is missing.
 std::optional<Geometry> refine_minimum(const Ephemeris& a, const Ephemeris& b, Geometry lo, Geometry hi) {
-  Geometry current = lo;
+  // Times in seconds from lo, snapped to what the day count can hold, so that the bracket the
+  // finder reasons about is the one actually evaluated.
+  const double origin = lo.t;
+  const double resolution = 2.0 * (std::nextafter(origin, hi.t) - origin) * kSecondsPerDay;
+  const double tolerance = std::max(kConvergedSeconds, resolution);
+  Geometry previous = lo, best = hi, contra = lo;
+  double x_prev = 0.0, x_best = (hi.t - origin) * kSecondsPerDay, x_contra = 0.0;
+  double step = x_best, older_step = step;
   for (int round = 0; round < kMaxRounds; ++round) {
-    double next = current.t;
-    double correction_seconds = 0.0;
-    if (current.speed2 > 0.0) {
-      correction_seconds = -current.closing / current.speed2;
-      next = current.t + correction_seconds * kDaysPerSecond;
+    // The contrapoint always holds the other sign; best is the end nearer the root.
+    if (std::abs(contra.closing) < std::abs(best.closing)) {
+      previous = best, x_prev = x_best;
+      best = contra, x_best = x_contra;
+      contra = previous, x_contra = x_prev;
     }
-    const bool inside = next > lo.t && next < hi.t;
-    if (inside && std::abs(correction_seconds) < kConvergedSeconds && round > 0) return current;
-    if (!inside) {
-      next = lo.t + 0.5 * (hi.t - lo.t);
-      if (!(next > lo.t && next < hi.t)) break;  // the bracket is down to adjacent day counts
+    const double tol = 0.5 * tolerance;
+    const double half = 0.5 * (x_contra - x_best);
+    if (std::abs(half) <= tol || best.closing == 0.0) return best;
+    if (round < kInterpolatingRounds && std::abs(older_step) >= tol &&
+        std::abs(previous.closing) > std::abs(best.closing)) {
+      const double s = best.closing / previous.closing;
+      double p, q;
+      if (x_prev == x_contra) {  // secant
+        p = 2.0 * half * s;
+        q = 1.0 - s;
+      } else {  // inverse quadratic
+        const double qa = previous.closing / contra.closing, r = best.closing / contra.closing;
+        p = s * (2.0 * half * qa * (qa - r) - (x_best - x_prev) * (r - 1.0));
+        q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
+      }
+      if (p > 0.0) q = -q; else p = -p;
+      if (2.0 * p < std::min(3.0 * half * q - std::abs(tol * q), std::abs(older_step * q))) {
+        older_step = step;
+        step = p / q;
+      } else {
+        step = older_step = half;
+      }
+    } else {
+      step = older_step = half;
     }
-    std::optional<Geometry> g = geometry_at(a, b, next);
+    previous = best, x_prev = x_best;
+    const double x_next = x_best + (std::abs(step) > tol ? step : std::copysign(tol, half));
+    std::optional<Geometry> g = geometry_at(a, b, origin + x_next * kDaysPerSecond);
     if (!g) return std::nullopt;
-    current = *g;
-    if (current.closing < 0.0)
-      lo = current;
-    else if (current.closing > 0.0)
-      hi = current;
-    else
-      return current;
+    best = *g;
+    x_best = (best.t - origin) * kSecondsPerDay;
+    if ((best.closing > 0.0) == (contra.closing > 0.0)) {
+      contra = previous, x_contra = x_prev;
+      step = older_step = x_best - x_prev;
+    }
   }
-  return lo.distance <= hi.distance ? lo : hi;
+  // Not reached: bisection alone closes any ten-minute bracket well within the rounds.
+  return best;
 }
 
 class Closest {
