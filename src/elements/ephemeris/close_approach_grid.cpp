@@ -28,7 +28,7 @@ constexpr std::array<int64_t, 13> kForward = {
 }  // namespace
 
 std::size_t ProximityGrid::find(uint64_t key) const {
-  std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  std::size_t at = home(key);
   while (slots_[at].key != key && slots_[at].key != kEmpty) at = (at + 1) & mask_;
   return at;
 }
@@ -44,6 +44,9 @@ void ProximityGrid::build(std::span<const EphemerisPoint> points, double cell) {
   }
   mask_ = capacity - 1;
   shift_ = 64 - std::countr_zero(capacity);
+  // Four bits per slot: an eighth of them set at most.
+  occupancy_.assign(capacity / 16, 0);
+  occupancy_shift_ = 64 - std::countr_zero(capacity * 4);
   occupied_.clear();
   loose_.clear();
   keys_.resize(points.size());
@@ -67,6 +70,8 @@ void ProximityGrid::build(std::span<const EphemerisPoint> points, double cell) {
     if (slots_[at].key == kEmpty) {
       slots_[at].key = key;
       occupied_.push_back(static_cast<uint32_t>(at));
+      const uint64_t bit = occupancy_bit(key);
+      occupancy_[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
     ++slots_[at].count;
     slot_of_[i] = static_cast<uint32_t>(at);
@@ -92,7 +97,9 @@ void ProximityGrid::near_pairs(std::vector<std::pair<uint32_t, uint32_t>>& out) 
     for (uint32_t a = 0; a < here.count; ++a)
       for (uint32_t b = a + 1; b < here.count; ++b) out.emplace_back(own[a], own[b]);
     for (int64_t offset : kForward) {
-      const Slot& there = slots_[find(here.key + static_cast<uint64_t>(offset))];
+      const uint64_t neighbour = here.key + static_cast<uint64_t>(offset);
+      if (!maybe_filed(neighbour)) continue;
+      const Slot& there = slots_[find(neighbour)];
       if (there.key == kEmpty) continue;
       const uint32_t* theirs = members_.data() + there.first;
       for (uint32_t a = 0; a < here.count; ++a)

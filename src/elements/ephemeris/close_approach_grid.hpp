@@ -35,10 +35,20 @@ class ProximityGrid {
   static constexpr uint64_t kEmpty = ~uint64_t{0};
 
   std::size_t find(uint64_t key) const;  // the slot holding key, or the empty slot where it belongs
+  std::size_t home(uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  // Most neighbouring cells are empty: one bit per hash value, in a table small enough for the
+  // core's first cache, answers most look-ups without touching the slots.
+  uint64_t occupancy_bit(uint64_t key) const { return (key * 0xD6E8FEB86659FD93ull) >> occupancy_shift_; }
+  bool maybe_filed(uint64_t key) const {
+    const uint64_t bit = occupancy_bit(key);
+    return (occupancy_[bit >> 6] >> (bit & 63)) & 1;
+  }
 
   std::vector<Slot> slots_;
   uint64_t mask_ = 0;
   int shift_ = 64;
+  std::vector<uint64_t> occupancy_;
+  int occupancy_shift_ = 64;
   std::vector<uint32_t> occupied_;  // slot indices in the order their cells were first met
   std::vector<uint32_t> members_;   // object indices, cell by cell, ascending within a cell
   std::vector<uint32_t> loose_;     // objects out of the cells' reach
