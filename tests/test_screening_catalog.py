@@ -131,3 +131,28 @@ def test_report_equals_a_brute_force_with_the_sgp4_package(name, no_key_leaks):
     assert set(ours) <= set(expected), f"not real: {sorted(set(ours) - set(expected))}"
     off = {pair: (ours[pair], expected[pair]) for pair in ours if abs(ours[pair] - expected[pair]) > DISTANCE_TOLERANCE}
     assert not off, f"distances off by more than the tolerance: {off}"
+
+
+THREAD_RUN = """
+import sys
+sys.path.insert(0, {tests!r})
+import test_screening_catalog as t
+from catalog_population import higher_orbits, leo_population
+from conftest import utc
+c = t.constellation_of(leo_population(300, seed=8) + higher_orbits(30, seed=9))
+start = min(c[key].keplerian_state.epoch.days_since_1950 for key in c.keys())
+# The members' ids, and so the map's order, are new in every process: each pair is named by its
+# satellite numbers, in ascending order.
+lines = [(*sorted((c[a.primary_id].norad_id, c[a.secondary_id].norad_id)), a.epoch.days_since_1950.hex(),
+          a.distance.hex()) for a in c.get_ca_report_vs_many(utc(start), utc(start + 1.0), 20.0).close_approaches]
+print("\\n".join(" ".join(map(str, line)) for line in sorted(lines)))
+"""
+
+
+def test_report_is_bit_identical_on_one_and_on_eight_threads():
+    from pathlib import Path
+    from conftest import run_python
+    code = THREAD_RUN.format(tests=str(Path(__file__).resolve().parent))
+    outputs = [run_python(code, env={"VORANTIS_NUM_THREADS": n}).stdout for n in ("1", "8")]
+    assert outputs[0] == outputs[1]
+    assert len(outputs[0].splitlines()) > 20
