@@ -18,9 +18,11 @@ from conftest import utc
 JD_OF_DS50_ZERO = 2433281.5
 SAMPLE_SECONDS = 20.0
 THRESHOLD = 10.0      # km
-# The search reads ten-minute ephemerides, whose interpolation strays up to a few tens of metres
+# SGP4's distance at the reported epoch is the closest approach's to 10 m. The reported distance
+# itself is read from ten-minute ephemerides, whose interpolation strays up to a few tens of metres
 # from SGP4 in low orbit (SGP4's velocities are not quite the rate of its positions, and the
-# interpolation matches both): the report's distances agree with sgp4's to that.
+# interpolation matches both), most in the first and last steps of the span.
+EPOCH_TOLERANCE = 0.010     # km
 DISTANCE_TOLERANCE = 0.050  # km
 
 
@@ -31,12 +33,16 @@ def constellation_of(sets):
     return Constellation.from_tle_catalog(catalog)
 
 
+def sgp4_distance(a, b, t):
+    """km between the sgp4 positions of a and b at the UTC day count t."""
+    jd, fr = JD_OF_DS50_ZERO + math.floor(t), t - math.floor(t)
+    return math.dist(a.sgp4(jd, fr)[1], b.sgp4(jd, fr)[1])
+
+
 def refined_minimum(a, b, lo, hi):
     """(km, ds50) of the smallest sgp4 distance between a and b over [lo, hi] (ds50), golden section."""
     def distance(t):
-        jd = JD_OF_DS50_ZERO + math.floor(t)
-        fr = t - math.floor(t)
-        return math.dist(a.sgp4(jd, fr)[1], b.sgp4(jd, fr)[1])
+        return sgp4_distance(a, b, t)
 
     ratio = (math.sqrt(5.0) - 1.0) / 2.0
     x, y = hi - ratio * (hi - lo), lo + ratio * (hi - lo)
@@ -118,11 +124,13 @@ def test_report_equals_a_brute_force_with_the_sgp4_package(name, no_key_leaks):
     end = start + 1.0
     del members
     report = constellation.get_ca_report_vs_many(utc(start), utc(end), THRESHOLD)
-    ours = {}
+    ours, at_epoch = {}, {}
+    satrecs = [Satrec.twoline2rv(*lines) for lines in sets]
     for approach in report.close_approaches:
         pair = tuple(sorted((index[approach.primary_id], index[approach.secondary_id])))
         assert pair not in ours  # each pair once
         ours[pair] = approach.distance
+        at_epoch[pair] = sgp4_distance(satrecs[pair[0]], satrecs[pair[1]], approach.epoch.days_since_1950)
     expected = brute_force(sets, start, end, THRESHOLD)
     assert len(expected) > 30
     # A pair within a few metres of the threshold may fall on either side of it.
@@ -131,6 +139,9 @@ def test_report_equals_a_brute_force_with_the_sgp4_package(name, no_key_leaks):
     assert set(ours) <= set(expected), f"not real: {sorted(set(ours) - set(expected))}"
     off = {pair: (ours[pair], expected[pair]) for pair in ours if abs(ours[pair] - expected[pair]) > DISTANCE_TOLERANCE}
     assert not off, f"distances off by more than the tolerance: {off}"
+    elsewhere = {pair: (at_epoch[pair], expected[pair]) for pair in ours
+                 if abs(at_epoch[pair] - expected[pair]) > EPOCH_TOLERANCE}
+    assert not elsewhere, f"epochs away from the closest approach: {elsewhere}"
 
 
 THREAD_RUN = """
