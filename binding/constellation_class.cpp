@@ -38,7 +38,7 @@ void member_clear(Constellation& self) { satellite_map_clear(self); }
 
 // The operations below register, propagate and search member by member on the pool and touch no
 // Python object until their results are converted: other Python threads run meanwhile.
-Constellation from_tle_catalog(const TLECatalog& catalog) {
+vb::Result<Constellation> from_tle_catalog(const TLECatalog& catalog) {
   return vb::without_gil([&] { return constellation_from_tle_catalog(catalog); });
 }
 
@@ -52,9 +52,8 @@ PyObject* get_ephemeris(const Constellation& self, Epoch start_epoch, Epoch end_
 PyObject* get_plot_data(const Constellation& self, Epoch start, Epoch end, TimeSpan step) {
   return keyed_dict(vb::without_gil([&] { return constellation_plot_data(self, start, end, step.days); }));
 }
-// Only the day count moves the sets; its time system is not consulted.
 Constellation step_to_epoch(Constellation& self, Epoch epoch) {
-  return vb::without_gil([&] { return constellation_step_to_epoch(self, epoch.days_since_1950); });
+  return vb::without_gil([&] { return constellation_step_to_epoch(self, epoch); });
 }
 vb::Result<HorizonAccessReport> get_horizon_access_report(const Constellation& self, const Observatory& site,
                                                           Epoch start, Epoch end, double min_el,

@@ -13,11 +13,12 @@
 namespace vorantis::binding {
 namespace {
 
-Ephemeris ephemeris_constructor(std::string satellite_id, std::optional<int32_t> norad_id, CartesianState state) {
-  return ephemeris_new(std::move(satellite_id), norad_id, state);
+vb::Result<Ephemeris> ephemeris_constructor(std::string satellite_id, std::optional<int32_t> norad_id,
+                                            CartesianState state) {
+  return ephemeris_try_new(std::move(satellite_id), norad_id, state);
 }
 
-void add_state(const Ephemeris& self, CartesianState state) { ephemeris_add_state(self, state); }
+vb::Result<void> add_state(const Ephemeris& self, CartesianState state) { return ephemeris_try_add_state(self, state); }
 
 std::optional<CartesianState> get_state_at_epoch(const Ephemeris& self, Epoch epoch) {
   return ephemeris_state_at(self, epoch);

@@ -11,7 +11,7 @@ namespace vorantis::binding {
 namespace {
 
 // The argument is already a copy with its own TLE-store key.
-InertialPropagator propagator_from_tle(TLE tle) { return InertialPropagator::from_tle(std::move(tle)); }
+vb::Result<InertialPropagator> propagator_from_tle(TLE tle) { return InertialPropagator::try_from_tle(std::move(tle)); }
 
 std::optional<CartesianState> propagator_state(const InertialPropagator& self, Epoch epoch) {
   return self.state_at(epoch);

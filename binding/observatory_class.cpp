@@ -31,7 +31,7 @@ vb::Result<FieldOfViewReport> get_field_of_view_report(const Observatory& self, 
   });
 }
 
-Observatory from_cartesian_state(CartesianState state) { return observatory_from_cartesian_state(state); }
+vb::Result<Observatory> from_cartesian_state(CartesianState state) { return observatory_from_cartesian_state(state); }
 
 }  // namespace
 }  // namespace vorantis::binding
@@ -46,9 +46,9 @@ vb::ClassDef& vb::class_def<vorantis::Observatory>() {
           .constructor<&observatory_new>({{"latitude"}, {"longitude"}, {"altitude"}})
           .property<&get_member<&O::id>, &set_member<&O::id>>("id", "site_id")
           .property<&get_member<&O::name>, &set_member<&O::name>>("name")
-          .property<&get_member<&O::latitude>, &set_member<&O::latitude>>("latitude")
-          .property<&get_member<&O::longitude>, &set_member<&O::longitude>>("longitude")
-          .property<&get_member<&O::altitude>, &set_member<&O::altitude>>("altitude")
+          .property<&get_member<&O::latitude>, &observatory_set_latitude>("latitude")
+          .property<&get_member<&O::longitude>, &observatory_set_longitude>("longitude")
+          .property<&get_member<&O::altitude>, &observatory_set_altitude>("altitude")
           .property<&get_member<&O::sensors>>("sensors")
           .method<&add_sensor>("add_sensor", {{"sensor"}})
           .method<&get_state_at_epoch>("get_state_at_epoch", {{"epoch"}})

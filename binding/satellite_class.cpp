@@ -25,10 +25,7 @@ std::optional<CartesianState> get_state_at_epoch(const Satellite& self, Epoch ep
   return satellite_state_at(self, epoch);
 }
 
-// Only the day count moves the set; its time system is not consulted.
-vb::Result<void> step_to_epoch(Satellite& self, Epoch epoch) {
-  return satellite_step_to_epoch(self, epoch.days_since_1950);
-}
+vb::Result<void> step_to_epoch(Satellite& self, Epoch epoch) { return satellite_step_to_epoch(self, epoch); }
 
 std::optional<RelativeState> get_relative_state_at_epoch(const Satellite& self, const Satellite& origin, Epoch epoch) {
   return satellite_relative_state(self, origin, epoch);
@@ -62,7 +59,7 @@ vb::Result<std::optional<HorizonAccessReport>> get_observatory_access_report(
 
 vb::Result<std::optional<TLE>> to_tle(const Satellite& self) { return satellite_to_tle(self); }
 
-Satellite from_tle(TLE tle) { return satellite_from_tle(std::move(tle)); }
+vb::Result<Satellite> from_tle(TLE tle) { return satellite_try_from_tle(std::move(tle)); }
 
 vb::Result<void> set_keplerian_state(Satellite& self, KeplerianState state) {
   return satellite_set_keplerian_state(self, state);

@@ -202,6 +202,22 @@ def test_a_failed_iteration_inside_solve_is_wrapped(no_key_leaks):
     assert keys(saal_lib) == baseline
 
 
+@pytest.mark.parametrize("semi_major_axis", [6000.0, 6370.0])
+def test_an_estimate_sgp4_cannot_propagate_at_its_epoch_is_a_runtime_error(no_key_leaks, semi_major_axis):
+    # Below one Earth radius the set registers but has no state anywhere, its own epoch included.
+    saal_lib = no_key_leaks
+    a_priori = iss()
+    a_priori.keplerian_state = KeplerianState(a_priori.keplerian_state.epoch,
+                                              KeplerianElements(semi_major_axis, 0.001, 51.6, 10.0, 20.0, 30.0),
+                                              ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+    # Without observations nothing is predicted first: the partials meet the epoch's failure.
+    estimator = BatchLeastSquares([], a_priori)
+    baseline = keys(saal_lib)
+    with pytest.raises(RuntimeError, match=r"^Sgp4PropAll: key \d+: SGP4 error 6 \(decayed"):
+        estimator.iterate()
+    assert keys(saal_lib) == baseline
+
+
 def test_an_estimate_without_a_propagator(no_key_leaks):
     saal_lib = no_key_leaks
     satellite = without_propagator()

@@ -66,12 +66,10 @@ def test_a_negative_variance_gives_nan_in_sigmas(covariance):
 
 
 @pytest.mark.parametrize("i, j", [(6, 0), (0, 6), (6, 6), (2 ** 64 - 1, 0)])
-def test_an_index_above_5_aborts_and_changes_nothing(covariance, i, j):
+def test_an_index_above_5_is_an_index_error_and_changes_nothing(covariance, i, j):
     for call in (lambda: covariance.get_element(i, j), lambda: covariance.set_element(i, j, 99.0)):
-        with pytest.raises(BaseException) as caught:
+        with pytest.raises(IndexError, match=rf"^Covariance index \({i}, {j}\) is out of range: rows and columns are 0 to 5$"):
             call()
-        assert type(caught.value).__name__ == "InternalError"
-        assert str(caught.value) == "Matrix index out of bounds."
     assert covariance.get_element(5, 5) == 56.0
     assert [covariance.get_element(k, 0) for k in range(6)] == [10.0 * k + 1 for k in range(6)]
 

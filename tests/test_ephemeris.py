@@ -118,15 +118,16 @@ def test_an_empty_or_backward_span_holds_the_start_alone(span_days, no_key_leaks
 @pytest.mark.parametrize("start_system, end_system", [(TimeSystem.UTC, TimeSystem.TAI),
                                                       (TimeSystem.UT1, TimeSystem.UTC),
                                                       (TimeSystem.TAI, TimeSystem.UTC)])
-def test_the_span_is_measured_with_the_start_in_the_end_time_system(start_system, end_system, no_key_leaks):
+def test_the_span_runs_between_the_instants_of_its_ends(start_system, end_system, no_key_leaks):
     sat = satellite_of(ISS)
     t0 = epoch_of(sat)
     start = Epoch.from_days_since_1950(t0, start_system)
     end = Epoch.from_days_since_1950(t0 + 1.0, end_system)
     ephemeris = sat.get_ephemeris(start, end, TimeSpan.from_days(1.0))
-    step = (end.days_since_1950 - start.to_system(end_system).days_since_1950) * 1440.0 * 0.25 * 0.0006944444444444445
-    # The sampling runs on the raw day counts up to the end's, which SGP4 reads as UTC.
-    expected = [t0 + k * step for k in range(10) if t0 + k * step <= t0 + 1.0 + 1e-10]
+    # The points are taken and stored at UTC counts, from the start's to the end's.
+    first, last = (e.to_system(TimeSystem.UTC).days_since_1950 for e in (start, end))
+    step = (last - first) * 1440.0 * 0.25 * 0.0006944444444444445
+    expected = [first + k * step for k in range(10) if first + k * step <= last + 1e-10]
     assert ephemeris.number_of_states == len(expected)
     for t in (expected[1], expected[-1]):
         assert sampled_state_agrees(ephemeris.get_state_at_epoch(utc(t)), sat.get_state_at_epoch(utc(t)))
@@ -207,17 +208,17 @@ def test_states_go_in_in_any_order_and_read_back_where_they_were_stored(no_key_l
     for ds50, x in [(27000.02, 7001.0), (27000.01, 7002.0), (26999.99, 7003.0)]:
         assert ephemeris.add_state(teme_state(ds50, x=x)) is None
     assert ephemeris.number_of_states == 4
-    back = ephemeris.get_state_at_epoch(Epoch.from_days_since_1950(27000.01, TimeSystem.TAI))
-    assert back.position.x == 7002.0
+    # Read at a TAI epoch of the instant of a stored state (to the count's round trip through TAI).
+    tai = utc(27000.01).to_system(TimeSystem.TAI)
+    back = ephemeris.get_state_at_epoch(tai)
+    assert back.position.x == pytest.approx(7002.0, abs=1e-5)
     assert back.get_frame() == ReferenceFrame.TEME
-    assert back.epoch.time_system == TimeSystem.TAI  # the epoch as given
+    assert (back.epoch.days_since_1950, back.epoch.time_system) == (tai.days_since_1950, TimeSystem.TAI)
     assert ephemeris.get_state_at_epoch(utc(27000.03)) is None
     assert ephemeris.get_state_at_epoch(utc(math.nan)) is None
-    # A second point at a stored time is refused by libsaal: an internal abort with its text.
-    with pytest.raises(BaseException) as raised:
+    # A second point at a stored time is the caller's fault: a ValueError with libsaal's text.
+    with pytest.raises(ValueError, match="already has a point at ds50 27000.01"):
         ephemeris.add_state(teme_state(27000.01))
-    assert is_internal_abort(raised.value)
-    assert "already has a point at ds50 27000.01" in str(raised.value)
     assert ephemeris.number_of_states == 4
 
 
@@ -243,11 +244,9 @@ def test_states_are_stored_in_teme_at_their_utc_instant(no_key_leaks):
 
 
 def test_libsaal_failures_of_the_ephemeris_calls(no_key_leaks):
-    with pytest.raises(BaseException) as raised:
-        no_key_leaks.fail_next("ExtEphAddSatEphem")
+    no_key_leaks.fail_next("ExtEphAddSatEphem")
+    with pytest.raises(ValueError, match="^ExtEphAddSatEphem: injected failure$"):
         Ephemeris("sat", None, teme_state(27000.0))
-    assert is_internal_abort(raised.value)
-    assert "ExtEphAddSatEphem: injected failure" in str(raised.value)
     ephemeris = Ephemeris("sat", None, teme_state(27000.0))
     no_key_leaks.fail_next("ExtEphGetNumPts")
     with pytest.raises(RuntimeError, match="^ExtEphGetNumPts: injected failure$"):
@@ -257,13 +256,30 @@ def test_libsaal_failures_of_the_ephemeris_calls(no_key_leaks):
     assert ephemeris.get_state_at_epoch(utc(27000.0)) is not None
 
 
-@pytest.mark.parametrize("state, text", [
-    (teme_state(math.nan), "ExtEphAddSat: epoch is not finite"),
-    (CartesianState(utc(27000.0), CartesianVector(math.nan, 0.0, 0.0), CartesianVector(0.0, 7.5, 0.0),
-                    ReferenceFrame.TEME), "ExtEphAddSatEphem: position is not finite"),
-])
-def test_a_refused_first_state_is_an_internal_abort_that_hands_the_key_back(state, text, no_key_leaks):
-    with pytest.raises(BaseException) as raised:
+def state_with(epoch=27000.0, time_system=TimeSystem.UTC, position=(7000.0, 0.0, 0.0), velocity=(0.0, 7.5, 0.0),
+               frame=ReferenceFrame.TEME):
+    return CartesianState(Epoch.from_days_since_1950(epoch, time_system), CartesianVector(*position),
+                          CartesianVector(*velocity), frame)
+
+
+# States no ephemeris can hold, in every time system and frame that would convert them first.
+NON_FINITE_STATES = [
+    (state_with(epoch=math.nan), "epoch"),
+    (state_with(epoch=math.inf, time_system=TimeSystem.TAI), "epoch"),
+    (state_with(epoch=-math.inf, time_system=TimeSystem.TT, frame=ReferenceFrame.J2000), "epoch"),
+    (state_with(position=(math.nan, 0.0, 0.0)), "position"),
+    (state_with(position=(0.0, 0.0, math.inf), frame=ReferenceFrame.EFG), "position"),
+    (state_with(velocity=(0.0, -math.inf, 0.0), time_system=TimeSystem.UT1), "velocity"),
+]
+
+
+@pytest.mark.parametrize("state, what", NON_FINITE_STATES)
+def test_a_non_finite_state_is_a_value_error_and_nothing_is_kept(state, what, no_key_leaks):
+    text = f"^An ephemeris state needs a finite epoch, position and velocity; its {what} is not finite$"
+    with pytest.raises(ValueError, match=text):
         Ephemeris("sat", None, state)
-    assert is_internal_abort(raised.value)
-    assert text in str(raised.value)
+    ephemeris = Ephemeris("sat", None, teme_state(27000.0))
+    with pytest.raises(ValueError, match=text):
+        ephemeris.add_state(state)
+    assert ephemeris.number_of_states == 1
+    assert ephemeris.get_state_at_epoch(utc(27000.0)).position.x == 7000.0

@@ -17,6 +17,7 @@ Model facts behind the tolerances:
 """
 import ctypes
 import json
+import math
 import warnings
 from contextlib import contextmanager
 
@@ -160,15 +161,19 @@ def test_a_direct_conversion_equals_the_chain_through_the_intermediate_frames():
                  1e-15)
 
 
-def test_the_result_keeps_the_epoch_and_reads_the_count_as_utc_whatever_the_label():
-    utc = make_state(27033.5, ORBITS[0])
+def test_the_result_keeps_the_epoch_and_rotates_at_its_instant():
     tai = make_state(27033.5, ORBITS[0], system=TimeSystem.TAI)
+    same_instant = make_state(tai.epoch.to_system(TimeSystem.UTC).days_since_1950, ORBITS[0])
+    same_count = make_state(27033.5, ORBITS[0])
     for target in FRAMES[1:]:
         converted = tai.to_frame(target)
         assert converted.get_frame() == target
         assert converted.epoch.days_since_1950 == 27033.5
         assert converted.epoch.time_system == TimeSystem.TAI
-        np.testing.assert_array_equal(vectors(converted), vectors(utc.to_frame(target)))
+        np.testing.assert_array_equal(vectors(converted), vectors(same_instant.to_frame(target)))
+        # 37 s of Earth rotation apart, some 11 km at this radius in the Earth-fixed frames.
+        if target != ReferenceFrame.J2000:
+            assert math.dist(vectors(converted)[0], vectors(same_count.to_frame(target))[0]) > 10.0
 
 
 def test_the_same_frame_is_a_copy_made_without_calling_libsaal(saal_lib):

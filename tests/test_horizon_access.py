@@ -274,15 +274,16 @@ def test_reports_with_no_sites_or_no_satellite_states(no_key_leaks):
 
 @pytest.mark.parametrize("start_system, end_system", [(TimeSystem.TAI, TimeSystem.TAI), (TimeSystem.UT1, TimeSystem.UTC),
                                                       (TimeSystem.UTC, TimeSystem.TAI), (TimeSystem.UT1, TimeSystem.UT1)])
-def test_start_and_end_in_other_time_systems_are_read_as_utc_day_counts(start_system, end_system, no_key_leaks):
-    # Like every product sampled from SGP4, the report reads the day counts as UTC whatever their
-    # label: the same counts find the same passes, and the report keeps the epochs as given.
+def test_start_and_end_in_other_time_systems_cover_their_instants(start_system, end_system, no_key_leaks):
+    # Like every product sampled from SGP4, the report covers the instants its epochs name: the
+    # passes are those of the span between their UTC counts, and the report keeps the epochs as given.
     iss = satellite_of("ISS (ZARYA)")
     t0 = iss.keplerian_state.epoch.days_since_1950
     sites = [Observatory(*s) for s in SITES]
     min_duration = TimeSpan.from_minutes(2)
-    utc_report = iss.get_observatory_access_report(sites, utc(t0), utc(t0 + 1.0), MIN_EL, min_duration)
     start, end = Epoch.from_days_since_1950(t0, start_system), Epoch.from_days_since_1950(t0 + 1.0, end_system)
+    utc_report = iss.get_observatory_access_report(sites, start.to_system(TimeSystem.UTC),
+                                                   end.to_system(TimeSystem.UTC), MIN_EL, min_duration)
     report = iss.get_observatory_access_report(sites, start, end, MIN_EL, min_duration)
     assert [access_tuple(a) for a in report.accesses] == [access_tuple(a) for a in utc_report.accesses]
     assert (report.start.time_system, report.end.time_system) == (start_system, end_system)

@@ -208,9 +208,10 @@ def test_from_j2000_rotates_to_the_equinox_of_date_against_skyfield():
         ref_ra, ref_dec, _ = build_position(direction * 1e6, t=t).radec(epoch=t)
         got = TopocentricElements(ref_ra._degrees - equation_of_equinoxes, ref_dec.degrees).observed_direction
         assert math.degrees(of_date.observed_direction.angle(got)) * 3600.0 == pytest.approx(0.0, abs=0.25)
-        # The label is not consulted: the day count is the date.
-        same = TopocentricElements.from_j2000(Epoch.from_days_since_1950(day, TimeSystem.TAI), ra, dec)
-        assert (same.right_ascension, same.declination) == (of_date.right_ascension, of_date.declination)
+        # The date is the epoch's instant, whatever its label.
+        same = TopocentricElements.from_j2000(utc(day).to_system(TimeSystem.TAI), ra, dec)
+        assert same.right_ascension == pytest.approx(of_date.right_ascension, abs=1e-12)
+        assert same.declination == pytest.approx(of_date.declination, abs=1e-12)
 
 
 def test_a_day_count_the_rotation_cannot_take_gives_nan_not_zero():

@@ -1,5 +1,5 @@
-"""Hostile arguments across the public surface never crash the process and never reach an internal
-abort: bad input is refused with an ordinary exception."""
+"""Hostile arguments across the public surface never crash the process, never reach an internal
+abort and leave no libsaal key behind: bad input is refused with an ordinary exception."""
 import os
 import subprocess
 import sys
@@ -16,6 +16,7 @@ def test_hostile_arguments_never_crash(seed):
                             timeout=300, env=dict(os.environ, PYTHONPATH=":".join(p for p in sys.path if p)))
     assert result.returncode == 0, result.stderr[-2000:]
     assert "calls that succeeded:" in result.stdout
+    assert "live keys: [0, 0, 0, 0]" in result.stdout  # no store keeps a key of a call's objects
     lines = result.stderr.splitlines()
     aborts = [lines[i + 1] for i, line in enumerate(lines) if "aborted the call at" in line]
     assert aborts == []

@@ -72,15 +72,17 @@ def test_mean_elements_match_the_sgp4_package(no_key_leaks, name, line_1, line_2
     for minutes in (0.0, 300.0, 1440.0):
         epoch = Epoch.from_days_since_1950(start + minutes / 1440.0, TimeSystem.TAI)
         mean = propagator.get_keplerian_state_at_epoch(epoch)
-        # After a propagation the package's record holds the mean elements at that time.
-        assert reference.sgp4_tsince((epoch.days_since_1950 - start) * 1440.0)[0] == 0
+        # After a propagation the package's record holds the mean elements at that time: the TAI
+        # epoch's instant, 37 s before the UTC instant of the same count.
+        at_utc = epoch.to_system(TimeSystem.UTC).days_since_1950
+        assert reference.sgp4_tsince((at_utc - start) * 1440.0)[0] == 0
         assert mean.semi_major_axis == pytest.approx(reference.am * EARTH_RADIUS, rel=1e-13)
         assert mean.eccentricity == pytest.approx(reference.em, rel=1e-12, abs=1e-15)
         for ours, theirs in ((mean.inclination, reference.im), (mean.raan, reference.Om),
                              (mean.argument_of_perigee, reference.om), (mean.mean_anomaly, reference.mm)):
             difference = (ours - math.degrees(theirs) + 180.0) % 360.0 - 180.0
             assert abs(difference) < 1e-9
-        # The epoch is kept as given (a TAI label, its count read as UTC), the set's type, TEME.
+        # The epoch is kept as given (the TAI label and its count), the set's type, TEME.
         assert mean.epoch.time_system == TimeSystem.TAI and mean.epoch.days_since_1950 == epoch.days_since_1950
         assert mean.type == KeplerianType.MeanKozaiGP and mean.frame == ReferenceFrame.TEME
 
@@ -93,14 +95,13 @@ def test_hostile_epochs_give_none(no_key_leaks):
 
 
 @pytest.mark.parametrize("make", [InertialPropagator.from_tle, Satellite.from_tle], ids=["propagator", "satellite"])
-def test_a_refused_sgp4_registration_aborts_and_hands_the_copy_back(no_key_leaks, make):
+def test_a_refused_sgp4_registration_is_a_value_error_and_hands_the_copy_back(no_key_leaks, make):
     saal = no_key_leaks
     tle = TLE.from_lines(*ISS)
     base = counts(saal)
     saal.fail_next("Sgp4InitSat")
-    with pytest.raises(BaseException) as raised:
+    with pytest.raises(ValueError, match="^Sgp4InitSat: injected failure$"):
         make(tle)
-    assert is_internal_abort(raised.value) and str(raised.value) == "Sgp4InitSat: injected failure"
     assert counts(saal) == base
     assert make(tle) is not None  # nothing stays armed or half-registered
 
@@ -127,3 +128,37 @@ def test_destroying_a_propagator_raises_nothing(saal_lib, unraisable, no_key_lea
     propagators.clear()
     gc.collect()
     assert unraisable == []
+
+
+def osculating_iss():
+    line_1 = ISS[1][:62] + "6" + ISS[1][63:68]
+    return TLE.from_lines(ISS[0], line_1 + str(sum(int(c) if c.isdigit() else c == "-" for c in line_1) % 10), ISS[2])
+
+
+OSCULATING_REFUSED = r"Sgp4InitSat: key \d+: element-set type 6 \(osculating\) cannot be propagated by SGP4$"
+
+
+@pytest.mark.parametrize("make", [InertialPropagator.from_tle, Satellite.from_tle], ids=["propagator", "satellite"])
+def test_an_osculating_set_is_refused_with_libsaals_text(no_key_leaks, make):
+    tle = osculating_iss()
+    assert tle.type == KeplerianType.Osculating
+    base = counts(no_key_leaks)
+    with pytest.raises(ValueError, match="^" + OSCULATING_REFUSED):
+        make(tle)
+    assert counts(no_key_leaks) == base
+
+
+def test_a_catalog_holding_an_osculating_set_is_refused_whole(no_key_leaks):
+    from vorantis._vorantis.bodies import Constellation
+    from vorantis._vorantis.catalogs import TLECatalog
+    catalog = TLECatalog()
+    for name, line_1, line_2 in SETS[1:4]:
+        catalog.add(TLE.from_lines(name, line_1, line_2))
+    osculating = osculating_iss()
+    catalog.add(osculating)
+    base = counts(no_key_leaks)
+    with pytest.raises(ValueError, match=rf"^satellite 25544 \({osculating.id}\): " + OSCULATING_REFUSED):
+        Constellation.from_tle_catalog(catalog)
+    assert counts(no_key_leaks) == base
+    catalog.remove(osculating.id)
+    assert Constellation.from_tle_catalog(catalog).count == 3

@@ -143,9 +143,9 @@ def test_right_ascension_differences_go_the_short_way_round(no_key_leaks, observ
     assert first_weighted_rms([observation], iss) * math.sqrt(2) == pytest.approx(abs(short_way), abs=1e-9)
 
 
-def test_epochs_of_every_time_system_are_predicted_from_their_day_count(no_key_leaks):
-    # SGP4 reads the day count as it is stored, and the line of sight needs no Greenwich angle: a TT
-    # or UT1 observation is predicted like a UTC one with the same count, not refused.
+def test_epochs_of_every_time_system_are_predicted_at_their_instant(no_key_leaks):
+    # SGP4 is asked at the epoch's UTC count, and the line of sight needs no Greenwich angle: a TAI,
+    # TT or UT1 observation of an instant is predicted like the UTC one, not refused.
     iss = Satellite.from_tle(TLE.from_lines(*ISS))
     site = Observatory(*SITE)
     epoch = utc(ISS_EPOCH + 0.4)
@@ -154,11 +154,10 @@ def test_epochs_of_every_time_system_are_predicted_from_their_day_count(no_key_l
     seen.range += 0.5
     position = site.get_state_at_epoch(epoch).position
     sensor = sensor_with(0.01, range_noise=0.1)
-    rms = [first_weighted_rms([Observation(sensor, Epoch.from_days_since_1950(epoch.days_since_1950, system),
-                                                   seen, position)], iss)
+    rms = [first_weighted_rms([Observation(sensor, epoch.to_system(system), seen, position)], iss)
            for system in (TimeSystem.UTC, TimeSystem.TAI, TimeSystem.UT1, TimeSystem.TT)]
-    assert rms[0] == pytest.approx(math.sqrt((1.0 + 25.0) / 3.0), rel=1e-6)
-    assert len(set(rms)) == 1, rms
+    # To the count's round trip through the label: an ulp of it moves the range by 2 mm (a 1e-5 share).
+    assert rms == pytest.approx([math.sqrt((1.0 + 25.0) / 3.0)] * 4, rel=2e-5)
 
 
 def test_a_satellite_that_cannot_be_predicted_names_itself_and_the_time(no_key_leaks):

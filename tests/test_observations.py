@@ -139,7 +139,7 @@ def test_an_angular_offset_opens_the_chord_of_its_angle(no_key_leaks, offset_deg
     assert observation.get_residual(iss).range == pytest.approx(chord, rel=1e-9, abs=1e-9)
 
 
-def test_the_residual_uses_neither_the_observed_range_nor_the_epoch_label(no_key_leaks):
+def test_the_residual_uses_neither_the_observed_range_nor_the_epoch_label_of_an_instant(no_key_leaks):
     iss = make_iss()
     site = Observatory(*SITES[2])
     observation = observation_of(iss, site, utc(ISS_EPOCH + 0.2))
@@ -148,13 +148,14 @@ def test_the_residual_uses_neither_the_observed_range_nor_the_epoch_label(no_key
     assert reference[0] > 1.0
     observation.range = 1.0
     assert residual_values(observation.get_residual(iss)) == reference
-    # The day count goes to SGP4 and the comparison as it is stored, whatever its time system.
+    # The same instant under another label is the same residual: SGP4 is asked at its UTC count
+    # (to the count's round trip through the label: an ulp of it is 2.4 mm along the track).
     seen = site.get_topocentric_to_satellite(observation.epoch, iss, ReferenceFrame.TEME)
     seen.declination = observation.declination
     position = site.get_state_at_epoch(observation.epoch).position
     for system in (TimeSystem.TAI, TimeSystem.TT, TimeSystem.UT1):
-        labelled = Observation(Sensor(0.01), Epoch.from_days_since_1950(ISS_EPOCH + 0.2, system), seen, position)
-        assert residual_values(labelled.get_residual(iss)) == reference, system
+        labelled = Observation(Sensor(0.01), observation.epoch.to_system(system), seen, position)
+        assert residual_values(labelled.get_residual(iss)) == pytest.approx(reference, abs=1e-5), system
 
 
 def test_no_residual_without_a_state(no_key_leaks):

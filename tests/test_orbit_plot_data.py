@@ -93,14 +93,21 @@ def test_samples_run_from_the_start_to_the_end_without_a_cap(no_key_leaks):
     assert plot_over(sat, -1.0, 1.0).epochs == []  # an end before the start: no sample, not None
 
 
-def test_epoch_texts_read_the_day_count_as_utc(no_key_leaks):
+def test_epoch_texts_print_the_label_and_the_samples_follow_the_instant(no_key_leaks):
     sat = satellite_of(ISS)
     components = TimeComponents(2020, 10, 28, 12, 3, 7.25)
     utc_plot, tai_plot = (sat.get_plot_data(Epoch.from_time_components(components, system),
                                             Epoch.from_time_components(components, system), TimeSpan.from_hours(1))
                           for system in (TimeSystem.UTC, TimeSystem.TAI))
+    # Each text is the epoch's own count, as Epoch.to_iso writes it.
     assert utc_plot.epochs == tai_plot.epochs == [components.to_iso()] == ["2020-10-28T12:03:07.250"]
-    assert utc_plot.latitudes == tai_plot.latitudes and utc_plot.longitudes == tai_plot.longitudes
+    # The TAI sample is the satellite 37 s earlier: where the UTC plot has it at that instant.
+    instant = Epoch.from_time_components(components, TimeSystem.TAI).to_system(TimeSystem.UTC)
+    earlier = sat.get_plot_data(instant, instant, TimeSpan.from_hours(1))
+    assert tai_plot.latitudes == pytest.approx(earlier.latitudes, abs=1e-9)
+    assert tai_plot.longitudes == pytest.approx(earlier.longitudes, abs=1e-9)
+    moved = (tai_plot.latitudes[0] - utc_plot.latitudes[0], tai_plot.longitudes[0] - utc_plot.longitudes[0])
+    assert math.hypot(*moved) > 1.0  # some 260 km of ground track
 
 
 def test_properties_return_new_lists(no_key_leaks):

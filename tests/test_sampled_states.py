@@ -50,11 +50,8 @@ def test_plot_data_follows_the_one_time_states(kind, lines, days_past_epoch, no_
     sat, start = sampled_satellite(lines, days_past_epoch)
     step = STEP_SECONDS / 86400.0
     plot = sat.get_plot_data(utc(start), utc(start + SPAN_DAYS), TimeSpan.from_days(step))
-    # The plot's times are summed step by step (the sum may fall short of the end); its radius is that of the osculating elements of
-    # each state, which hold the state's own radius to rounding.
-    t, radii = start, []
-    for _ in plot.radii:
-        radii.append(np.linalg.norm(vectors(sat.get_state_at_epoch(utc(t)))[0]))
-        t += step
-    assert len(radii) > 8192
+    # The plot's times are start + k step; its radius is that of the osculating elements of each
+    # state, which hold the state's own radius to rounding.
+    radii = [np.linalg.norm(vectors(sat.get_state_at_epoch(utc(start + k * step)))[0]) for k in range(len(plot.radii))]
+    assert len(radii) == 8641
     assert np.abs(np.array(plot.radii) - radii).max() < 1e-9

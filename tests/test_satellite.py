@@ -46,15 +46,6 @@ def test_states_match_the_sgp4_package_over_a_day(name, line_1, line_2, no_key_l
         assert math.dist((w.x, w.y, w.z), v) < 1e-9
 
 
-def test_the_epoch_label_is_kept_and_the_count_read_as_utc():
-    sat = satellite_of(ISS)
-    ds50 = sat.keplerian_state.epoch.days_since_1950 + 0.25
-    as_utc = sat.get_state_at_epoch(utc(ds50))
-    as_tai = sat.get_state_at_epoch(Epoch.from_days_since_1950(ds50, TimeSystem.TAI))
-    assert as_tai.epoch.time_system == TimeSystem.TAI
-    assert as_tai.position.x == as_utc.position.x and as_tai.velocity.z == as_utc.velocity.z
-
-
 def test_no_propagator_and_unreachable_epochs_give_none(no_key_leaks):
     empty = Satellite()
     assert empty.get_state_at_epoch(utc(25000.0)) is None
@@ -164,9 +155,11 @@ def test_stepping_reproduces_the_state_at_the_new_epoch(no_key_leaks, saal_lib):
         assert state.epoch.time_system == TimeSystem.UTC
         assert abs(state.epoch.days_since_1950 - (start + days)) < 1e-8
         assert (saal_lib.live_keys("tle"), saal_lib.live_keys("sgp4")) == base  # the old set left both stores
-    # TAI label: only the count matters.
-    sat.step_to_epoch(Epoch.from_days_since_1950(start + 2.0, TimeSystem.TAI))
-    assert abs(sat.keplerian_state.epoch.days_since_1950 - (start + 2.0)) < 1e-8
+    # A TAI epoch moves the set to its instant, whose UTC count the new set carries.
+    tai = Epoch.from_days_since_1950(start + 2.0, TimeSystem.TAI)
+    sat.step_to_epoch(tai)
+    assert sat.keplerian_state.epoch.time_system == TimeSystem.UTC
+    assert abs(sat.keplerian_state.epoch.days_since_1950 - tai.to_system(TimeSystem.UTC).days_since_1950) < 1e-8
 
 
 def test_relative_state_of_two_satellites():

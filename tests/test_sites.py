@@ -39,15 +39,6 @@ def test_site_state_matches_astropy(latitude, longitude, altitude):
         assert (v.x, v.y, v.z) == (0.0, 0.0, 0.0)  # the site's own rotation is left out on purpose
 
 
-def test_site_state_keeps_the_epoch_label_and_reads_the_count_as_utc():
-    site = Observatory(*SITES[0])
-    tai = Epoch.from_days_since_1950(27033.5, TimeSystem.TAI)
-    state = site.get_state_at_epoch(tai)
-    assert state.epoch.time_system == TimeSystem.TAI and state.epoch.days_since_1950 == 27033.5
-    p, q = state.position, site.get_state_at_epoch(utc(27033.5)).position
-    assert (p.x, p.y, p.z) == (q.x, q.y, q.z)
-
-
 @pytest.mark.parametrize("system", [TimeSystem.UTC, TimeSystem.TAI, TimeSystem.TT])
 @pytest.mark.parametrize("latitude, longitude, altitude", SITES)
 def test_a_site_comes_back_from_its_own_state(latitude, longitude, altitude, system):
@@ -210,17 +201,38 @@ def test_wrong_argument_types_name_the_argument(no_key_leaks, call, name):
         call()
 
 
-def test_non_finite_coordinates_give_nan_not_an_abort():
-    for site in (Observatory(float("nan"), 0.0, 0.0), Observatory(0.0, float("inf"), 0.0)):
-        try:
-            state = site.get_state_at_epoch(utc(27000.0))
-        except BaseException as error:  # noqa: B036 - an internal abort would be a fault here
-            assert not is_internal_abort(error)
-            raise
-        assert math.isnan(state.position.x)
-    back = Observatory.from_cartesian_state(
-        CartesianState(utc(float("nan")), CartesianVector(7000, 0, 0), CartesianVector(0, 0, 0), ReferenceFrame.TEME))
-    assert math.isnan(back.longitude)
+# (latitude, longitude, altitude, refused coordinate, its text): a site off the Earth's coordinates
+# would reach an access report as NaN and end there in an internal abort.
+BAD_COORDINATES = [
+    (math.nan, 0.0, 0.0, "latitude", r"latitude must be a finite number in \[-90, 90\], not nan"),
+    (90.5, 0.0, 0.0, "latitude", r"latitude must be a finite number in \[-90, 90\], not 90.5"),
+    (-91.0, 0.0, 0.0, "latitude", r"latitude must be a finite number in \[-90, 90\], not -91"),
+    (0.0, math.inf, 0.0, "longitude", r"longitude must be a finite number, not inf"),
+    (0.0, -math.nan, 0.0, "longitude", r"longitude must be a finite number, not -?nan"),
+    (0.0, 0.0, -math.inf, "altitude", r"altitude must be a finite number, not -inf"),
+]
+
+
+@pytest.mark.parametrize("latitude, longitude, altitude, name, text", BAD_COORDINATES)
+def test_coordinates_off_the_earth_are_value_errors(latitude, longitude, altitude, name, text):
+    with pytest.raises(ValueError, match=f"^{text}$"):
+        Observatory(latitude, longitude, altitude)
+    site = Observatory(10.0, 20.0, 0.5)
+    with pytest.raises(ValueError, match=f"^{text}$"):
+        setattr(site, name, {"latitude": latitude, "longitude": longitude, "altitude": altitude}[name])
+    assert (site.latitude, site.longitude, site.altitude) == (10.0, 20.0, 0.5)
+
+
+def test_the_poles_and_any_longitude_are_sites():
+    assert Observatory(90.0, 540.0, -0.4).latitude == 90.0
+    assert Observatory(-90.0, -720.0, 0.0).longitude == -720.0
+
+
+@pytest.mark.parametrize("epoch, x", [(math.nan, 7000.0), (27000.0, math.inf)])
+def test_a_state_with_no_site_under_it_is_a_value_error(epoch, x):
+    with pytest.raises(ValueError, match=r"must be a finite number"):
+        Observatory.from_cartesian_state(CartesianState(utc(epoch), CartesianVector(x, 0, 0), CartesianVector(0, 0, 0),
+                                                        ReferenceFrame.TEME))
 
 
 def test_earth_constants_are_sgp4s_wgs72():

@@ -1,3 +1,4 @@
+import errno
 import os
 
 import pytest
@@ -78,11 +79,11 @@ def test_set_returns_once_every_worker_has_started():
         import vorantis._vorantis as v
         before = len(os.listdir("/proc/self/task"))
         v.set_thread_count(5)
-        # The calling thread takes part in the work, so five threads make a pool of five.
+        # Five workers: the calling thread only hands the work out and waits.
         print(before, len(os.listdir("/proc/self/task")), v.get_thread_count())
     """)
     before, after, size = map(int, result.stdout.split())
-    assert size == 5 and after - before >= 4
+    assert size == 5 and after - before >= 5
 
 
 def test_a_forked_child_rebuilds_the_pool_at_the_same_size():
@@ -176,9 +177,7 @@ def test_a_pool_that_cannot_start_raises_and_stays_unbuilt(count):
     result = run_python(UNDER_ADDRESS_LIMIT + f"""
     try:
         v.set_thread_count({count})
-    except Exception as e:
-        raise SystemExit("caught as Exception: " + str(e))
-    except BaseException as e:
+    except RuntimeError as e:
         print(e)
     print(threads() - before)
     resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
@@ -186,11 +185,74 @@ def test_a_pool_that_cannot_start_raises_and_stays_unbuilt(count):
     print(v.get_thread_count(), t.parallel_sum(1000) == sum(i * i for i in range(1000)))
     """)
     message, leftover, after = result.stdout.splitlines()
-    assert message.startswith(f"could not build the global thread pool: could not start {min(count, 65535) - 1} "
+    assert message.startswith(f"could not build the global thread pool: could not start {min(count, 65535)} "
                               "worker threads: ")
     # the OS's own words follow, e.g. "Resource temporarily unavailable" or "Cannot allocate memory"
     assert len(message.rsplit(": ", 1)[1]) > 5
     assert leftover == "0" and after == "3 True"
+
+
+def user_thread_count():
+    """Threads of every process of this real user: what RLIMIT_NPROC counts."""
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/status") as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+        except OSError:
+            continue
+        if int(fields["Uid"].split()[0]) == os.getuid():
+            count += int(fields["Threads"])
+    return count
+
+
+def test_a_size_the_user_limit_cannot_hold_beside_running_threads_is_refused_before_any_start():
+    # The limit leaves room for a few dozen threads beside those the user already runs: a thousand
+    # workers fit under it by number alone, but not beside what runs.
+    result = run_python(f"""
+        import os, resource
+        import vorantis._vorantis as v
+        soft, hard = resource.getrlimit(resource.RLIMIT_NPROC)
+        resource.setrlimit(resource.RLIMIT_NPROC, ({user_thread_count()} + 40, hard))
+        before = len(os.listdir("/proc/self/task"))
+        try:
+            v.set_thread_count(1000)
+        except RuntimeError as e:
+            print(e)
+        print(len(os.listdir("/proc/self/task")) - before)
+    """)
+    message, leftover = result.stdout.splitlines()
+    assert message.startswith("could not build the global thread pool: could not start 1000 worker threads: "
+                              f"{os.strerror(errno.EAGAIN)} (the user's process limit (RLIMIT_NPROC) is ")
+    assert leftover == "0"
+
+
+KERNEL = {"threads_max": 192694, "pid_max": 32768, "machine_tasks": 210}
+
+
+@pytest.mark.parametrize("workers, limits, refused_by", [
+    # The size that once took every free process id of the machine for seconds.
+    (32766, KERNEL, "process-id limit (pid_max) is 32768 and 210 threads already run"),
+    (30000, KERNEL, None),
+    # What already runs counts: 900 of 1000 threads leave no room for 99 more.
+    (99, {"threads_max": 1000, "machine_tasks": 900}, "thread limit (threads-max) is 1000 and 900"),
+    (60, {"threads_max": 1000, "machine_tasks": 900}, None),
+    (40, {"user_process_limit": 300, "user_tasks": 250}, "(RLIMIT_NPROC) is 300 and 250 threads of the user"),
+    (10, {"user_process_limit": 300, "user_tasks": 250}, None),
+    (90, {"group_pid_limit": 500, "group_tasks": 400}, "(pids.max) is 500 and 400 threads of the group"),
+    # The address space: 100 MiB left holds 48 stacks of 2 MiB with what a thread maps beside.
+    (47, {"address_space_limit": 1100 << 20, "address_space_used": 1000 << 20, "bytes_per_thread": (2 << 20) + 65536},
+     "address-space limit (RLIMIT_AS) leaves room for 48 thread stacks"),
+    (40, {"address_space_limit": 1100 << 20, "address_space_used": 1000 << 20, "bytes_per_thread": (2 << 20) + 65536},
+     None),
+    (65534, {}, None),
+])
+def test_sizes_beyond_what_the_limits_leave_are_refused(testext, workers, limits, refused_by):
+    refusal = testext.pool_limit_refusal(workers, list(limits), list(limits.values()))
+    if refused_by is None:
+        assert refusal is None
+    else:
+        assert refusal.startswith(f"could not start {workers} worker threads: ") and refused_by in refusal
 
 
 def test_a_default_pool_that_cannot_start_raises_on_first_use():
@@ -202,7 +264,7 @@ def test_a_default_pool_that_cannot_start_raises_on_first_use():
     print(threads() - before)
     """, env={"VORANTIS_NUM_THREADS": "5000"})
     first, leftover = result.stdout.splitlines()
-    assert first.startswith("True could not build the global thread pool: could not start 4999 worker threads: ")
+    assert first.startswith("True could not build the global thread pool: could not start 5000 worker threads: ")
     assert leftover == "0"
 
 
@@ -217,4 +279,4 @@ def test_a_pool_larger_than_the_processor_count_starts_every_worker():
               t.parallel_sum(100000) == sum(i * i for i in range(100000)))
     """)
     started, size, ok = result.stdout.split()
-    assert int(started) >= 299 and size == "300" and ok == "True"
+    assert int(started) >= 300 and size == "300" and ok == "True"

@@ -69,13 +69,11 @@ def test_refusals_on_the_way_in_are_value_errors_without_leaks(no_key_leaks, fun
     assert TLE.from_lines(ISS_1, ISS_2).lines == (ISS_1, ISS_2)  # nothing stays armed or broken
 
 
-def test_a_failed_print_is_an_internal_abort_and_the_set_stays_usable(no_key_leaks):
+def test_a_failed_print_is_a_value_error_and_the_set_stays_usable(no_key_leaks):
     tle = TLE.from_lines(ISS_1, ISS_2)
     no_key_leaks.fail_next("TleGPArrayToLines")
-    with pytest.raises(BaseException) as raised:
+    with pytest.raises(ValueError, match="^TleGPArrayToLines: injected failure$"):
         tle.lines
-    assert is_internal_abort(raised.value)
-    assert str(raised.value) == "TleGPArrayToLines: injected failure"
     assert tle.lines == (ISS_1, ISS_2)
 
 

@@ -49,8 +49,8 @@ REFUSED = [
     ("numbers differ", ISS_1, put(ISS_2, 3, "25545"), r"line 2 columns 3-7: satellite number differs.*25544"),
     ("non-ASCII designator", ISS_1.replace("98067A ", "98067\u00c4"), ISS_2, r"line 1 column 15: byte 0xC3 is not printable ASCII"),
     ("tab in line 2", ISS_1, ISS_2.replace("  51.6416", "\t 51.6416"), r"line 2 column 8: byte 0x09 is not printable ASCII"),
-    ("line 1 cut short", ISS_1[:43], ISS_2, r"line 1 columns 45-52: second derivative of mean motion is blank"),
-    ("line 2 cut short", ISS_1, ISS_2[:51], r"line 2 columns 53-63: mean motion is blank"),
+    ("line 1 cut short", ISS_1[:43], ISS_2, r"line 1 columns 45-52: the line ends at column 43, before the second derivative of mean motion"),
+    ("line 2 cut short", ISS_1, ISS_2[:51], r"line 2 columns 53-63: the line ends at column 51, before the mean motion"),
     ("empty line 2", ISS_1, "", r"line 2 column 1: line number is not 2"),
     ("bad B* exponent digit", put(ISS_1, 54, "-11606-X"), ISS_2, r"line 1 columns 54-61: bad B\*"),
     ("bad B* exponent sign", put(ISS_1, 54, "-11606*4"), ISS_2, r"line 1 columns 54-61: bad B\*"),
@@ -269,3 +269,93 @@ def test_whatever_reads_prints_back_over_mutated_lines(no_key_leaks):
         printed = tle.lines
         assert TLE.from_lines(*printed).lines == printed, lines
     assert read > 500  # the mutations must leave enough readable sets to mean something
+
+
+# A line cut short must not read as another orbit: every field but the checksum and line 2's
+# revolution number has to be there whole. (line, columns kept, pattern of the refusal or None)
+CUTS = [
+    (1, 5, r"line 1 columns 3-7: the line ends at column 5, inside the satellite number '255'"),
+    (1, 7, r"line 1 column 8: the line ends at column 7, before the classification"),
+    (1, 12, r"line 1 columns 10-17: the line ends at column 12, inside the designator '980'"),
+    (1, 25, r"line 1 columns 19-32: the line ends at column 25, inside the epoch '0826"),
+    (1, 40, r"line 1 columns 34-43: the line ends at column 40, inside the first derivative"),
+    (1, 50, r"line 1 columns 45-52: the line ends at column 50, inside the second derivative"),
+    (1, 58, r"line 1 columns 54-61: the line ends at column 58, inside the B\* '-1160'"),
+    (1, 62, r"line 1 column 63: the line ends at column 62, before the element-set type"),
+    (1, 64, r"line 1 columns 65-68: the line ends at column 64, before the element-set number"),
+    (1, 67, r"line 1 columns 65-68: the line ends at column 67, inside the element-set number ' 29'"),
+    (1, 68, None),
+    (2, 5, r"line 2 columns 3-7: the line ends at column 5, inside the satellite number"),
+    (2, 12, r"line 2 columns 9-16: the line ends at column 12, inside the inclination ' 51.'"),
+    (2, 22, r"line 2 columns 18-25: the line ends at column 22, inside the right ascension"),
+    (2, 30, r"line 2 columns 27-33: the line ends at column 30, inside the eccentricity '0006'"),
+    (2, 40, r"line 2 columns 35-42: the line ends at column 40, inside the argument of perigee"),
+    (2, 48, r"line 2 columns 44-51: the line ends at column 48, inside the mean anomaly"),
+    (2, 56, r"line 2 columns 53-63: the line ends at column 56, inside the mean motion '15.7'"),
+    (2, 62, r"line 2 columns 53-63: the line ends at column 62, inside the mean motion '15.7212539'"),
+    (2, 63, None),
+    (2, 66, None),
+    (2, 68, None),
+]
+
+
+@pytest.mark.parametrize("line,kept,pattern", CUTS, ids=[f"line {c[0]} cut to {c[1]}" for c in CUTS])
+def test_cut_lines_refuse_inside_a_needed_field(no_key_leaks, line, kept, pattern):
+    lines = [ISS_1, ISS_2]
+    lines[line - 1] = lines[line - 1][:kept]
+    if pattern is None:
+        tle = TLE.from_lines(*lines)
+        assert tle.mean_motion == pytest.approx(15.72125391, rel=1e-14)
+        return
+    with pytest.raises(ValueError) as raised:
+        TLE.from_lines(*lines)
+    assert re.search(pattern, str(raised.value)), str(raised.value)
+
+
+def satrec_fields(satrec):
+    return (satrec.satnum, satrec.jdsatepoch + satrec.jdsatepochF, satrec.ndot, satrec.nddot, satrec.bstar,
+            satrec.inclo, satrec.nodeo, satrec.ecco, satrec.argpo, satrec.mo, satrec.no_kozai)
+
+
+@pytest.mark.parametrize("line", [1, 2])
+def test_no_cut_of_a_line_reads_as_another_orbit(no_key_leaks, line):
+    # Every cut either refuses, naming the line, or reads the very orbit of the whole lines; the
+    # orbit is compared through the sgp4 package's reading of what the set prints back.
+    whole = satrec_fields(Satrec.twoline2rv(ISS_1, ISS_2, WGS72))
+    readable = []
+    for kept in range(70):
+        lines = [ISS_1, ISS_2]
+        lines[line - 1] = lines[line - 1][:kept]
+        try:
+            tle = TLE.from_lines(*lines)
+        except ValueError as refused:
+            assert re.search(rf"^TleLinesToArray: line {line} column", str(refused)), str(refused)
+            continue
+        readable.append(kept)
+        assert satrec_fields(Satrec.twoline2rv(*tle.lines, WGS72)) == pytest.approx(whole, rel=1e-12), kept
+    assert readable == ([68, 69] if line == 1 else list(range(63, 70)))
+
+
+def test_a_file_whose_last_line_is_clipped_is_refused(tmp_path, no_key_leaks):
+    from vorantis._vorantis.catalogs import TLECatalog
+    path = tmp_path / "clipped.tle"
+    path.write_text("ISS (ZARYA)\n" + ISS_1 + "\n" + ISS_2 + "\nISS AGAIN\n" + ISS_1 + "\n" + ISS_2[:60] + "\n")
+    with pytest.raises(ValueError, match=r"line 2 columns 53-63: the line ends at column 60, inside the mean motion"):
+        TLECatalog.from_tle_file(str(path))
+
+
+@pytest.mark.parametrize("ds50,year", [(54789.5, 2100), (2000.5, 1955)])
+def test_a_set_that_cannot_be_printed_is_a_value_error(no_key_leaks, ds50, year):
+    # Two-digit epoch years hold 1957-2056; a satellite's own set may lie outside.
+    from vorantis._vorantis.bodies import Satellite
+    from vorantis._vorantis.elements import KeplerianElements, KeplerianState
+    from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
+    from vorantis._vorantis.time import Epoch
+    satellite = Satellite.from_tle(TLE.from_lines(ISS_1, ISS_2))
+    satellite.keplerian_state = KeplerianState(Epoch.from_days_since_1950(ds50, TimeSystem.UTC),
+                                               KeplerianElements(7000.0, 0.001, 51.6, 10.0, 20.0, 30.0),
+                                               ReferenceFrame.TEME, KeplerianType.MeanKozaiGP)
+    tle = satellite.to_tle()
+    assert tle.epoch.days_since_1950 == ds50
+    with pytest.raises(ValueError, match=rf"^TleGPArrayToLines: epoch {ds50} cannot be written \(columns 19-32\)$"):
+        tle.lines

@@ -13,42 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "binding/vb/cancellation.hpp"
+#include "binding/vb/loop_job.hpp"
 #include "binding/vb/outcome.hpp"
 
 namespace vb::pool {
 namespace {
 
-// Set on the pool's workers for good and on the calling thread while it takes part in a job, so
-// a parallel operation started from inside a body runs inline instead of waiting on itself.
-thread_local bool t_in_body = false;
-
-struct InBody {
-  bool previous = std::exchange(t_in_body, true);
-  ~InBody() { t_in_body = previous; }
-};
-
-struct Job {
-  std::size_t n = 0;
-  const std::function<void(std::size_t)>* body = nullptr;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-
-  void drain() {
-    while (!stopped.load(std::memory_order_acquire)) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= n) return;
-      try {
-        (*body)(i);
-      } catch (...) {
-        std::lock_guard lock(failure_mutex);
-        if (!failure) failure = std::current_exception();
-        stopped.store(true, std::memory_order_release);
-      }
-    }
-  }
-};
+// The pool's workers are inside a loop for good, so a parallel operation started from inside a
+// body runs inline instead of waiting on itself.
+void mark_in_loop_for_good() { static thread_local InLoop in_loop; }
 
 }  // namespace
 
@@ -60,13 +34,13 @@ class ForkedPool {
   std::condition_variable finished;
   uint64_t generation = 0;
   std::size_t busy = 0;
-  Job* job = nullptr;
+  LoopJob* job = nullptr;
   bool stopping = false;
   std::mutex run_mutex;  // one job at a time; a second caller runs inline
   std::vector<pthread_t> threads;
 
   static void* worker_main(void* self) {
-    t_in_body = true;
+    mark_in_loop_for_good();
     static_cast<ForkedPool*>(self)->work();
     return nullptr;
   }
@@ -74,7 +48,7 @@ class ForkedPool {
   void work() {
     uint64_t seen = 0;
     for (;;) {
-      Job* current = nullptr;
+      LoopJob* current = nullptr;
       {
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return stopping || generation != seen; });
@@ -156,30 +130,29 @@ ForkedPool& forked_pool(uint64_t size, std::size_t stack_bytes) {
 }
 
 void run_on(ForkedPool& pool, std::size_t n, const std::function<void(std::size_t)>& body) {
-  if (t_in_body || pool.threads.empty() || !pool.run_mutex.try_lock()) {
-    for (std::size_t i = 0; i < n; ++i) body(i);
+  cancellation::Token* token = cancellation::current_token();
+  if (in_loop() || pool.threads.empty() || !pool.run_mutex.try_lock()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (token != nullptr && cancellation::stop_requested_between_items()) throw cancellation::Stopped{};
+      body(i);
+    }
     return;
   }
   std::lock_guard run_lock(pool.run_mutex, std::adopt_lock);
-  Job job;
-  job.n = n;
-  job.body = &body;
+  LoopJob job(n, pool.threads.size() + 1, body, token);
   {
     std::lock_guard lock(pool.mutex);
     pool.job = &job;
     ++pool.generation;
   }
   pool.wake.notify_all();
-  {
-    InBody in_body;
-    job.drain();
-  }
+  job.drain();
   {
     std::unique_lock lock(pool.mutex);
-    pool.finished.wait(lock, [&] { return pool.busy == 0; });
+    wait_polling(lock, pool.finished, [&] { return pool.busy == 0; });
     pool.job = nullptr;
   }
-  if (job.failure) std::rethrow_exception(job.failure);
+  job.rethrow_if_unfinished();
 }
 
 }  // namespace vb::pool

@@ -5,16 +5,22 @@
 // holds a reference). The work must not touch a Python object; a reference it drops is queued and
 // released at the next boundary entry, and an exception it throws (an abort, a C++ error) leaves
 // it after the lock is back, so the boundary reports it as usual.
+//
+// Such work can be stopped: on the main thread the interpreter's signal handlers are run every
+// so often while it works, and when one raises (Ctrl-C: KeyboardInterrupt) the work is asked to
+// stop at its next stop point, its partial results are dropped and that exception is raised.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "binding/vb/python.hpp"
 
 namespace vb {
 
 // Marks the calling thread as outside the interpreter for the scope: the lock is released on
-// construction and taken back on destruction.
+// construction and taken back by finish() or, on an exception, by the destructor.
 class ReleasedGil {
  public:
   ReleasedGil() noexcept;
@@ -22,15 +28,42 @@ class ReleasedGil {
   ReleasedGil(const ReleasedGil&) = delete;
   ReleasedGil& operator=(const ReleasedGil&) = delete;
 
+  // Takes the lock back after the work has ended; raises (PythonErrorSet) what a signal handler
+  // raised meanwhile, so a stopped call returns nothing.
+  void finish();
+  // Takes the lock back after the work has stopped at a stop point and raises why.
+  [[noreturn]] void finish_stopped();
+
  private:
-  PyThreadState* state_;
-  int depth_;
+  static bool poll_signals(void* self) noexcept;
+  void take_back() noexcept;
+
+  PyThreadState* state_ = nullptr;
+  int depth_ = 0;
+  bool released_ = false;
+  PyObject* raised_type_ = nullptr;  // the signal handler's exception, held until it is raised
+  PyObject* raised_value_ = nullptr;
+  PyObject* raised_traceback_ = nullptr;
+  cancellation::Token token_;
+  cancellation::Scope scope_;
 };
 
 template <class Work>
-decltype(auto) without_gil(Work&& work) {
+auto without_gil(Work&& work) -> decltype(std::forward<Work>(work)()) {
+  using R = decltype(std::forward<Work>(work)());
   ReleasedGil released;
-  return std::forward<Work>(work)();
+  try {
+    if constexpr (std::is_void_v<R>) {
+      std::forward<Work>(work)();
+      released.finish();
+    } else {
+      R result = std::forward<Work>(work)();
+      released.finish();
+      return result;
+    }
+  } catch (const cancellation::Stopped&) {
+    released.finish_stopped();
+  }
 }
 
 }  // namespace vb

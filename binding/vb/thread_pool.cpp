@@ -1,7 +1,10 @@
 #include "binding/vb/thread_pool.hpp"
 
+#include "binding/vb/cancellation.hpp"
 #include "binding/vb/forked_pool.hpp"
+#include "binding/vb/loop_job.hpp"
 #include "binding/vb/outcome.hpp"
+#include "binding/vb/thread_limits.hpp"
 
 #include <pthread.h>
 #include <sched.h>
@@ -9,10 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <condition_variable>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -84,27 +85,12 @@ std::size_t stack_bytes() {
   return kDefaultStackBytes;
 }
 
-// The most threads the kernel lets exist at once, across every process.
-uint64_t system_thread_limit() {
-  uint64_t limit = UINT64_MAX;
-  for (const char* path : {"/proc/sys/kernel/threads-max", "/proc/sys/kernel/pid_max"}) {
-    if (FILE* file = std::fopen(path, "r")) {
-      unsigned long long value = 0;
-      if (std::fscanf(file, "%llu", &value) == 1 && value > 0) limit = std::min<uint64_t>(limit, value);
-      std::fclose(file);
-    }
-  }
-  return limit;
-}
-
-// Whether `workers` threads can run beside the caller, shown by really starting them. Asking
-// for more than the kernel can ever hold is refused up front, so that the trial does not take
-// every free thread of the machine from other processes on its way to failing.
+// Whether `workers` threads can run beside the caller, shown by really starting them. A count
+// beyond what the system's limits leave beside the tasks already running is refused up front,
+// so that the trial never takes the machine's last free threads from other processes on its way
+// to failing.
 std::optional<std::string> check_workers_can_start(uint64_t workers) {
-  const uint64_t limit = system_thread_limit();
-  if (workers >= limit)
-    return "could not start " + std::to_string(workers) + " worker threads: " + std::strerror(EAGAIN) +
-           " (the system holds at most " + std::to_string(limit) + " threads)";
+  if (auto refused = refuse_beyond_limits(workers, read_limit_inputs(stack_bytes()))) return refused;
   return try_start_threads(workers, stack_bytes());
 }
 
@@ -133,16 +119,18 @@ std::optional<std::string> build_locked(uint64_t requested, bool wait_for_worker
   }
   // oneTBB starts its workers on threads of its own, where a failed start ends the process; it is
   // handed the pool only once the same number of threads has been seen to start.
-  if (pool->size > 1)
-    if (auto failure = check_workers_can_start(pool->size - 1)) return failure;
+  if (auto failure = check_workers_can_start(pool->size)) return failure;
   try {
+    // Every one of the pool's threads is a worker: the calling thread of a loop only hands the
+    // loop out and waits, free to answer Ctrl-C. The arena keeps a slot for it beside them.
+    const uint64_t slots = pool->size + 1;
     pool->stack = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size, stack_bytes());
-    if (pool->size > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
+    if (slots > static_cast<uint64_t>(tbb::this_task_arena::max_concurrency()))
       pool->parallelism = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                                static_cast<std::size_t>(pool->size));
-    pool->arena = std::make_unique<tbb::task_arena>(static_cast<int>(pool->size));
+                                                                static_cast<std::size_t>(slots));
+    pool->arena = std::make_unique<tbb::task_arena>(static_cast<int>(slots));
     pool->arena->initialize();
-    if (wait_for_workers) start_all_workers(*pool->arena, pool->size);
+    if (wait_for_workers) start_all_workers(*pool->arena, slots);
   } catch (const std::exception& e) {
     return std::string("could not start the thread pool: ") + e.what();
   }
@@ -184,19 +172,16 @@ std::optional<std::string> build(uint64_t count) {
   return build_locked(count, true);
 }
 
+bool built() { return g_pool.load(std::memory_order_acquire) != nullptr; }
+
 uint64_t size() { return ensure_pool().size; }
 
-void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
-  if (n == 0) return;
-  Pool& pool = ensure_pool();
-  if (n == 1) {
-    body(0);
-    return;
-  }
-  if (uses_forked_pool(pool)) {
-    run_on(forked_pool(pool.size, stack_bytes()), n, body);
-    return;
-  }
+namespace {
+
+// A loop started from inside a body: oneTBB's own nested loop, which the threads already busy
+// with the outer loop help with whenever they wait. Its indices still stop with the call.
+void run_nested(Pool& pool, std::size_t n, const std::function<void(std::size_t)>& body,
+                cancellation::Token* token) {
   std::exception_ptr first_failure;
   std::mutex failure_mutex;
   tbb::task_group_context context;
@@ -204,9 +189,13 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n),
         [&](const tbb::blocked_range<std::size_t>& range) {
+          std::optional<cancellation::Scope> working_for;
+          if (cancellation::current_token() != token) working_for.emplace(token);
+          InLoop in_loop;
           for (std::size_t i = range.begin(); i != range.end(); ++i) {
             if (context.is_group_execution_cancelled()) return;
             try {
+              if (token != nullptr && cancellation::stop_requested_between_items()) throw cancellation::Stopped{};
               body(i);
             } catch (...) {
               std::lock_guard lock(failure_mutex);
@@ -219,6 +208,64 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
         context);
   });
   if (first_failure) std::rethrow_exception(first_failure);
+}
+
+// Workers join a loop through this, shared with the calling thread: one that starts after the
+// loop has been handed out whole (or stopped) leaves without touching it.
+struct HelperGate {
+  std::mutex mutex;
+  std::condition_variable idle;
+  LoopJob* job = nullptr;
+  std::size_t active = 0;
+  bool closed = false;
+};
+
+void help(const std::shared_ptr<HelperGate>& gate) {
+  {
+    std::lock_guard lock(gate->mutex);
+    if (gate->closed) return;
+    ++gate->active;
+  }
+  gate->job->drain();
+  std::lock_guard lock(gate->mutex);
+  --gate->active;
+  gate->idle.notify_all();
+}
+
+// The workers drain the loop; the calling thread only waits, never inside oneTBB and never in a
+// body (where a lock in libsaal can hold it), so it looks for a stop every few milliseconds.
+void run_top_level(Pool& pool, std::size_t n, const std::function<void(std::size_t)>& body,
+                   cancellation::Token* token) {
+  const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(pool.size), n);
+  LoopJob job(n, helpers, body, token);
+  auto gate = std::make_shared<HelperGate>();
+  gate->job = &job;
+  for (std::size_t k = 0; k < helpers; ++k) pool.arena->enqueue([gate] { help(gate); });
+  {
+    std::unique_lock lock(gate->mutex);
+    wait_polling(lock, gate->idle, [&] { return gate->active == 0 && job.handed_out(); });
+    gate->closed = true;
+  }
+  job.rethrow_if_unfinished();
+}
+
+}  // namespace
+
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
+  if (n == 0) return;
+  cancellation::Token* token = cancellation::current_token();
+  if (token != nullptr && cancellation::stop_requested_between_items()) throw cancellation::Stopped{};
+  Pool& pool = ensure_pool();
+  if (n == 1) {
+    body(0);
+    return;
+  }
+  if (uses_forked_pool(pool)) {
+    run_on(forked_pool(pool.size, stack_bytes()), n, body);
+    return;
+  }
+  if (in_loop()) return run_nested(pool, n, body, token);
+  run_top_level(pool, n, body, token);
 }
 
 }  // namespace vb::pool

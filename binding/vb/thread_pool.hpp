@@ -27,11 +27,15 @@ SizeInputs environment_inputs();
 // Builds the pool with `count` workers (0: the default size). Fails when the pool already exists
 // or its workers cannot be started; the text says why.
 std::optional<std::string> build(uint64_t count);
+// Whether the pool exists (a build that failed leaves it unbuilt).
+bool built();
 // The pool's size, building it with the default size on first use.
 uint64_t size();
 
 // Runs body(i) for i in [0, n) on the pool and waits. An exception thrown by a body (an internal
-// abort included) cancels the rest and is rethrown on the calling thread.
+// abort included) cancels the rest and is rethrown on the calling thread. When the call the loop
+// belongs to is asked to stop (vb::cancellation), the indices not yet begun are skipped and
+// cancellation::Stopped is thrown once the running ones have ended.
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body);
 
 // Maps each index to an optional result in parallel and keeps the present ones in index order,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "binding/vb/cancellation.hpp"
 #include "binding/vb/thread_pool.hpp"
 #include "src/elements/ephemeris/close_approach_grid.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"
@@ -178,6 +179,7 @@ std::vector<CandidatePair> close_approach_candidates(std::span<const ScreenedMem
     });
 
     vb::pool::parallel_for(count, [&](std::size_t b) {
+      vb::cancellation::stop_point();
       thread_local ProximityGrid cells;
       thread_local std::vector<std::pair<uint32_t, uint32_t>> near;
       const std::span<const EphemerisPoint> at(states.data() + b * n, n);

@@ -66,12 +66,22 @@ void satellite_map_clear(Constellation& constellation) {
   for (auto& [key, satellite] : members) satellite.release();
 }
 
-Constellation constellation_from_tle_catalog(const TLECatalog& catalog) {
+vb::Result<Constellation> constellation_from_tle_catalog(const TLECatalog& catalog) {
   Constellation constellation;
   constellation.name = catalog.name;
   constellation.satellites.reserve(catalog.tles.size());
-  // Each member registers a copy of its set, so the catalog keeps its own.
-  for (const auto& [id, tle] : catalog.tles) constellation.satellites.emplace(id, satellite_from_tle(tle.clone()));
+  // Each member registers a copy of its set, so the catalog keeps its own. A set SGP4 refuses
+  // refuses the whole call: a member left out, or one that could never give a state, would go
+  // unnoticed in a catalog of thousands. The members built so far hand their keys back.
+  for (const auto& [id, tle] : catalog.tles) {
+    vb::Result<Satellite> member = satellite_try_from_tle(tle.clone());
+    if (!member.ok()) {
+      satellite_map_clear(constellation);
+      return vb::value_error("satellite " + std::to_string(tle.norad_id) + " (" + id +
+                             "): " + std::move(member).error().message);
+    }
+    constellation.satellites.emplace(id, std::move(member).value());
+  }
   return constellation;
 }
 

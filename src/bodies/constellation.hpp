@@ -51,7 +51,8 @@ void satellite_map_remove(Constellation& constellation, const std::string& key);
 void satellite_map_clear(Constellation& constellation);
 
 // One member per set, made from a copy of the set and stored under the set's id, which is also the
-// member's own id; the name is the catalog's.
-Constellation constellation_from_tle_catalog(const TLECatalog& catalog);
+// member's own id; the name is the catalog's. A set SGP4 refuses (an osculating one) is a
+// ValueError naming its satellite number and id, with libsaal's text, and nothing stays registered.
+vb::Result<Constellation> constellation_from_tle_catalog(const TLECatalog& catalog);
 
 }  // namespace vorantis

@@ -13,6 +13,7 @@
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"
 #include "src/propagation/sampled_states.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 namespace {
@@ -96,18 +97,21 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
 KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
                                                                     const Epoch& epoch) {
   const ConstMemberList members = constellation_members(constellation);
+  // An epoch without a UTC count is an instant no member has a state at.
+  const vb::Result<double> utc = epoch_utc_days(epoch);
   std::vector<const InertialPropagator*> propagators;
   std::vector<std::size_t> owners;  // the member index of each propagator
   propagators.reserve(members.size());
   owners.reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (!members[i].second->propagator) continue;
+    if (!members[i].second->propagator || !utc.ok()) continue;
     propagators.push_back(&*members[i].second->propagator);
     owners.push_back(i);
   }
   // Many registrations at one time per libsaal call. The batches are cut by index, never by the
   // pool, so every set meets the vector kernel in the same lane whatever the thread count.
-  const std::span<const double> times(&epoch.days_since_1950, 1);
+  const double utc_days = utc.ok() ? utc.value() : 0.0;
+  const std::span<const double> times(&utc_days, 1);
   std::vector<std::optional<CartesianState>> states(members.size());
   const std::size_t batches = (propagators.size() + kStatesPerBatch - 1) / kStatesPerBatch;
   vb::pool::parallel_for(batches, [&](std::size_t batch) {
@@ -132,6 +136,11 @@ vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(con
                                                                              double step_days) {
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, step_days);
   if (!sampling.ok()) return std::move(sampling).error();
+  const EphemerisSampling& s = sampling.value();
+  const std::size_t per_member =
+      s.start_only ? 1 : sampling_point_count(start.days_since_1950, end.days_since_1950, s.step).value();
+  vb::Result<std::size_t> total = sampling_total_point_count(per_member, constellation.satellites.size());
+  if (!total.ok()) return std::move(total).error();
   return keyed_over_members<std::optional<Ephemeris>>(constellation, [&](const Satellite& satellite) {
     return std::optional(satellite_sample_ephemeris(satellite, start, end, sampling.value()));
   });
@@ -142,12 +151,14 @@ vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellat
                                                                 double step_days) {
   vb::Result<std::size_t> count = sampling_point_count(start.days_since_1950, end.days_since_1950, step_days);
   if (!count.ok()) return std::move(count).error();
+  vb::Result<std::size_t> total = sampling_total_point_count(count.value(), constellation.satellites.size());
+  if (!total.ok()) return std::move(total).error();
   return keyed_over_members<OrbitPlotData>(constellation, [&](const Satellite& satellite) {
     return satellite_get_plot_data(satellite, start, end, step_days);
   });
 }
 
-Constellation constellation_step_to_epoch(Constellation& constellation, double ds50) {
+Constellation constellation_step_to_epoch(Constellation& constellation, const Epoch& epoch) {
   std::vector<std::pair<const std::string*, Satellite*>> members;
   members.reserve(constellation.satellites.size());
   for (auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
@@ -155,7 +166,7 @@ Constellation constellation_step_to_epoch(Constellation& constellation, double d
   std::vector<std::optional<Satellite>> stepped(members.size());
   vb::pool::parallel_for(members.size(), [&](std::size_t i) {
     Satellite& satellite = *members[i].second;
-    if (satellite_step_to_epoch(satellite, ds50).ok()) stepped[i] = satellite.clone();
+    if (satellite_step_to_epoch(satellite, epoch).ok()) stepped[i] = satellite.clone();
   });
   Constellation result;
   result.name = constellation.name;

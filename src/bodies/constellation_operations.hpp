@@ -42,29 +42,31 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
                                                               const EphemerisSampling& sampling,
                                                               bool with_tracks = false);
 
-// Every member's TEME state at the epoch's day count read as UTC, labelled with the epoch as
-// given; absent without a propagator or where SGP4 has no state. The members go to libsaal many
+// Every member's TEME state at the epoch's instant (its UTC day count), labelled with the epoch
+// as given; absent without a propagator or where SGP4 has no state. The members go to libsaal many
 // at a time, so each state is the member's own state_at to 1e-9 km, and the same bits whatever the
 // number of threads.
 KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
                                                                     const Epoch& epoch);
 
 // Every member's ephemeris over the span; absent where satellite_sample_ephemeris gives none. The
-// sampling is checked once for all members (the errors of ephemeris_sampling).
+// sampling is checked once for all members (the errors of ephemeris_sampling), and so is the
+// call's total (sampling_total_point_count).
 vb::Result<KeyedResults<std::optional<Ephemeris>>> constellation_ephemerides(const Constellation& constellation,
                                                                              const Epoch& start, const Epoch& end,
                                                                              double step_days);
 
 // Every member's plot data over the span; members without any are left out. The sampling is
-// checked once for all members (the errors of sampling_point_count).
+// checked once for all members (the errors of sampling_point_count), and so is the call's total
+// (sampling_total_point_count).
 vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellation& constellation,
                                                                 const Epoch& start, const Epoch& end,
                                                                 double step_days);
 
-// Steps every stored member to the day count in place, and returns a constellation of the same
+// Steps every stored member to the epoch's instant in place, and returns a constellation of the same
 // name holding copies of the members that stepped; the others keep whatever their failed step
 // left and are not in the result.
-Constellation constellation_step_to_epoch(Constellation& constellation, double ds50);
+Constellation constellation_step_to_epoch(Constellation& constellation, const Epoch& epoch);
 
 // The given satellite against every member (itself or a copy of it included), ten-minute
 // ephemerides, the member's made only once the apsis prefilter has passed and released right

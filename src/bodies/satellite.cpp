@@ -9,6 +9,7 @@
 #include "src/elements/uuid_v4.hpp"
 #include "src/elements/vector_geometry.hpp"
 #include "src/saal/astro_func_interface/jpl_ephemeris.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 namespace {
@@ -64,15 +65,23 @@ Satellite satellite_new() {
   return satellite;
 }
 
-Satellite satellite_from_tle(TLE tle) {
+vb::Result<Satellite> satellite_try_from_tle(TLE tle) {
   Satellite satellite;
   satellite.id = tle.id;
   satellite.name = tle.name;
   satellite.norad_id = tle.norad_id;
   satellite.keplerian_state = tle.keplerian_state;
   satellite.force_properties = tle.force_properties;
-  satellite.propagator = InertialPropagator::from_tle(std::move(tle));
+  vb::Result<InertialPropagator> propagator = InertialPropagator::try_from_tle(std::move(tle));
+  if (!propagator.ok()) return std::move(propagator).error();
+  satellite.propagator = std::move(propagator).value();
   return satellite;
+}
+
+Satellite satellite_from_tle(TLE tle) {
+  vb::Result<Satellite> satellite = satellite_try_from_tle(std::move(tle));
+  if (!satellite.ok()) vb::abort(satellite.error().message);
+  return std::move(satellite).value();
 }
 
 vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state) {
@@ -91,14 +100,14 @@ vb::Result<void> satellite_set_force_properties(Satellite& satellite, const Forc
   return rebuild_propagator(satellite, *satellite.keplerian_state, force_properties);
 }
 
-vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50) {
+vb::Result<void> satellite_step_to_epoch(Satellite& satellite, const Epoch& epoch) {
   if (!satellite.propagator) return vb::value_error(kNoPropagator);
   InertialPropagator& propagator = *satellite.propagator;
   const int64_t previous_key = propagator.tle() ? propagator.tle()->key : 0;
   auto refresh = [&] { satellite.keplerian_state = propagator.tle()->keplerian_state; };
   vb::Result<void> moved;
   try {
-    moved = propagator.reepoch(ds50);
+    moved = propagator.reepoch(epoch);
   } catch (...) {
     // A refused removal of the old set aborts after the new set is in place: the stored state
     // still follows the set that now propagates.
@@ -144,8 +153,10 @@ vb::Result<std::optional<BoreToBodyAngles>> satellite_body_angles(const Satellit
   if (!own) return std::optional<BoreToBodyAngles>();
   auto target = satellite_state_at(other, epoch);
   if (!target) return std::optional<BoreToBodyAngles>();
+  // Both states were had at this instant, so it has a UTC count.
+  const double utc = vb::unwrap(epoch_utc_days(epoch));
   // Without usable Sun and Moon positions the angles would be measured to the Earth's centre.
-  vb::Result<SunAndMoon> bodies = jpl_sun_and_moon(epoch.days_since_1950);
+  vb::Result<SunAndMoon> bodies = jpl_sun_and_moon(utc);
   if (!bodies.ok()) return vb::value_error(std::move(bodies).error().message);
   const std::array<double, 3>& sun = bodies.value().sun;
   const std::array<double, 3>& moon = bodies.value().moon;
@@ -170,11 +181,13 @@ vb::Result<std::optional<TLE>> satellite_to_tle(const Satellite& satellite) {
 
 std::optional<GeodeticPosition> satellite_geodetic_position(const Satellite& satellite) {
   if (!satellite.keplerian_state) return std::nullopt;
+  const vb::Result<double> utc = epoch_utc_days(satellite.keplerian_state->epoch);
+  if (!utc.ok()) return std::nullopt;
   const CartesianState teme =
       cartesian_state_to_frame(keplerian_state_to_cartesian(*satellite.keplerian_state), ReferenceFrame::TEME);
   const std::array<double, 3> position = as_array(teme.position);
   std::array<double, 3> llh{};
-  XYZToLLHTime(satellite.keplerian_state->epoch.days_since_1950, position.data(), llh.data());
+  XYZToLLHTime(utc.value(), position.data(), llh.data());
   return GeodeticPosition{llh[0], llh[1], llh[2]};
 }
 

@@ -36,6 +36,9 @@ struct Satellite {
 // A new satellite with a fresh id and the default values.
 Satellite satellite_new();
 // Takes over the set: id, name, NORAD number, Keplerian state and force properties come from it.
+// A set SGP4 refuses (an osculating one) is a ValueError with libsaal's text, the set released.
+vb::Result<Satellite> satellite_try_from_tle(TLE tle);
+// The same for sets the system built itself, where a refusal is an internal abort.
 Satellite satellite_from_tle(TLE tle);
 
 // An osculating state is stored and then refused. Any other state, and new force properties while
@@ -43,9 +46,11 @@ Satellite satellite_from_tle(TLE tle);
 // its text, and the satellite keeps the state, force properties and propagator it had.
 vb::Result<void> satellite_set_keplerian_state(Satellite& satellite, const KeplerianState& state);
 vb::Result<void> satellite_set_force_properties(Satellite& satellite, const ForceProperties& force_properties);
-vb::Result<void> satellite_step_to_epoch(Satellite& satellite, double ds50);
+// Moves the set to the epoch's instant; the new Keplerian state is labelled UTC, as a set's epoch is.
+vb::Result<void> satellite_step_to_epoch(Satellite& satellite, const Epoch& epoch);
 vb::Result<Satellite> satellite_reepoched_copy(const Satellite& satellite, const Epoch& epoch);
 
+// Every state below is the one at the epoch's instant, labelled with the epoch as given.
 std::optional<CartesianState> satellite_state_at(const Satellite& satellite, const Epoch& epoch);
 std::optional<RelativeState> satellite_relative_state(const Satellite& self, const Satellite& origin,
                                                       const Epoch& epoch);

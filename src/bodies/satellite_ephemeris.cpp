@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/ephemeris/sample_times.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/sampled_states.hpp"
@@ -10,24 +11,32 @@
 
 namespace vorantis {
 
+vb::Result<UtcSpan> ephemeris_utc_span(const Epoch& start, const Epoch& end) {
+  vb::Result<double> first = epoch_utc_days(start);
+  if (!first.ok()) return std::move(first).error();
+  vb::Result<double> last = epoch_utc_days(end);
+  if (!last.ok()) return std::move(last).error();
+  return UtcSpan{first.value(), last.value()};
+}
+
 vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch& end, double step_days) {
   // The epochs and the step as given first: a NaN step would otherwise hide behind the cap, and a
   // non-finite epoch must not reach the time-system conversion.
   vb::Result<std::size_t> given = sampling_point_count(start.days_since_1950, end.days_since_1950, step_days);
   if (!given.ok()) return std::move(given).error();
 
-  vb::Result<Epoch> converted = epoch_to_system(start, end.time_system);
-  if (!converted.ok()) vb::abort(converted.error().message);
+  vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok()) return std::move(utc).error();
   // The span in minutes, a quarter of it, back in days, in that order: the cap has the same bits
   // wherever a caller works it out again.
-  const double span = end.days_since_1950 - converted.value().days_since_1950;
+  const double span = utc.value().end - utc.value().start;
   const double cap = span * kMinutesPerDay * 0.25 * kDaysPerMinute;
   const double step = step_days < cap ? step_days : cap;
   // An empty or backward span: the first increment already passes the end.
   if (!(step > 0.0)) return EphemerisSampling{step, true};
 
   // The loop runs with the capped step, so that is the one that must advance and stay in bounds.
-  vb::Result<std::size_t> capped = sampling_point_count(start.days_since_1950, end.days_since_1950, step);
+  vb::Result<std::size_t> capped = sampling_point_count(utc.value().start, utc.value().end, step);
   if (!capped.ok()) return std::move(capped).error();
   return EphemerisSampling{step, false};
 }
@@ -37,11 +46,10 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
                                                     std::vector<SampledState>* nodes) {
   if (!satellite.propagator) return std::nullopt;
   const InertialPropagator& propagator = *satellite.propagator;
-  // SGP4 reads every day count as UTC, so that is the instant each state belongs to, whatever
-  // the start's label; storing it under that label would shift it.
-  std::optional<CartesianState> first = propagator.state_at(start);
+  const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok()) return std::nullopt;
+  std::optional<CartesianState> first = propagator.state_at(Epoch{utc.value().start, TimeSystem::UTC});
   if (!first) return std::nullopt;
-  first->epoch.time_system = TimeSystem::UTC;
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   if (nodes) nodes->push_back({first->epoch.days_since_1950, {as_array(first->position), as_array(first->velocity)}});
   if (sampling.start_only) return ephemeris;
@@ -52,8 +60,11 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
     if (!added.ok()) vb::abort(added.error().message);
     if (nodes) nodes->push_back({t, point});
   });
-  const auto add_sample = [&](double t) { return points.add(t); };
-  if (!for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample) ||
+  const auto add_sample = [&](double t) {
+    vb::cancellation::stop_point();
+    return points.add(t);
+  };
+  if (!for_each_sample_after_start(utc.value().start, utc.value().end, sampling.step, add_sample) ||
       !points.finish())
     return std::nullopt;  // the ephemeris hands its key back on the way out
   return ephemeris;

@@ -18,15 +18,23 @@ struct EphemerisSampling {
   bool start_only = false;
 };
 
+// The UTC day counts of a span's ends. Ephemerides are sampled and stored at UTC counts, so a
+// span given in any time system covers the instants it names. The errors of epoch_to_system.
+struct UtcSpan {
+  double start = 0.0;
+  double end = 0.0;
+};
+vb::Result<UtcSpan> ephemeris_utc_span(const Epoch& start, const Epoch& end);
+
 // Checks the sampling and works out its step: the ValueErrors of sampling_point_count, for the
-// step as given and for the capped one. The span is measured with the start converted to the
-// end's time system; a conversion libsaal refuses is an internal abort.
+// step as given and for the capped one. The span is measured between the UTC counts of its ends;
+// a conversion libsaal refuses is its RuntimeError.
 vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch& end, double step_days);
 
-// Points at start, start + step, ... up to the end day count (1e-10 day of slack), from SGP4 at
-// each day count read as UTC. Absent without a propagator or when SGP4 has no state at a sample
-// time; the errors of ephemeris_sampling otherwise. libsaal refusing a point is an internal abort.
-// The satellite is only read: callable from pool workers, one satellite per worker.
+// Points at the UTC counts start, start + step, ... up to the end (1e-10 day of slack), from SGP4
+// at each. Absent without a propagator, when SGP4 has no state at a sample time, or when an end
+// has no UTC count; the errors of ephemeris_sampling otherwise. libsaal refusing a point is an
+// internal abort. The satellite is only read: callable from pool workers, one satellite per worker.
 vb::Result<std::optional<Ephemeris>> satellite_get_ephemeris(const Satellite& satellite, const Epoch& start,
                                                              const Epoch& end, double step_days);
 

@@ -8,10 +8,10 @@
 
 namespace vorantis {
 
-// Samples at start, start + step, ... up to the end day count (within 1e-10 day), every epoch in
-// the start's time system; the step is not capped. Absent when the satellite has no propagator or
-// SGP4 fails at any sample. The span must have passed sampling_point_count first: this loop
-// trusts its step to advance.
+// Samples at start + k step (k = 0, 1, ...) up to the end's instant (within 1e-10 day), every
+// epoch in the start's time system and each the state at that epoch's instant; the step is not
+// capped. Absent when the satellite has no propagator or SGP4 fails at any sample. The span must
+// have passed sampling_point_count first: a step that stops advancing is an internal abort.
 std::optional<OrbitPlotData> satellite_get_plot_data(const Satellite& satellite, const Epoch& start,
                                                      const Epoch& end, double step_days);
 

@@ -6,6 +6,7 @@
 #include "binding/vb/outcome.hpp"
 #include "saal/AstroFunc.h"
 #include "saal/TimeFunc.h"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 namespace {
@@ -73,7 +74,10 @@ CartesianState cartesian_state_to_frame(const CartesianState& state, ReferenceFr
   const auto from = static_cast<std::size_t>(state.frame), to = static_cast<std::size_t>(target);
   vb::expect(from < 4 && to < 4, "reference frame code outside TEME, EFG, ECR, J2000");
   const Chain& chain = kChains[from][to];
-  const double t = state.epoch.days_since_1950;
+  // The rotations at the epoch's instant; one without a UTC count gives the NaN of a state that
+  // cannot be rotated.
+  const vb::Result<double> utc = epoch_utc_days(state.epoch);
+  const double t = utc.ok() ? utc.value() : std::numeric_limits<double>::quiet_NaN();
   Motion current{as_array(state.position), as_array(state.velocity)};
   for (int i = 0; i < chain.length; ++i) {
     Motion next;  // zero-filled: an output libsaal leaves untouched reads as zeros, never stale data

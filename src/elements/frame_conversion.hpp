@@ -6,7 +6,7 @@
 namespace vorantis {
 
 // The state in `target`: a copy when it is already there, else libsaal's chain of rotations at the
-// epoch's day count read as UTC (the label is not consulted). The epoch is kept unchanged. A state
+// epoch's instant (its UTC day count). The epoch is kept unchanged, label included. A state
 // that cannot be rotated (epoch not finite or beyond the models, a component infinite) comes back as
 // NaN, never as zeros.
 CartesianState cartesian_state_to_frame(const CartesianState& state, ReferenceFrame target);

@@ -1,8 +1,11 @@
 #include "src/elements/orbit_plot_data.hpp"
 
+#include <limits>
+
 #include "saal/AstroFunc.h"
 #include "src/elements/keplerian_conversions.hpp"
 #include "src/elements/vector_geometry.hpp"
+#include "src/time/epoch_conversions.hpp"
 #include "src/time/epoch_text.hpp"
 
 namespace vorantis {
@@ -23,8 +26,13 @@ void orbit_plot_data_push_state(OrbitPlotData& plot_data, const OrbitPlotState& 
 
 OrbitPlotState orbit_plot_state_at(const Epoch& epoch, const std::array<double, 3>& teme_position,
                                    const KeplerianElements& elements) {
+  // The sub-point under the epoch's instant; the epoch's text keeps its own label.
   std::array<double, 3> llh{};
-  XYZToLLHTime(epoch.days_since_1950, teme_position.data(), llh.data());
+  const vb::Result<double> utc = epoch_utc_days(epoch);
+  if (utc.ok())
+    XYZToLLHTime(utc.value(), teme_position.data(), llh.data());
+  else
+    llh.fill(std::numeric_limits<double>::quiet_NaN());
   return OrbitPlotState{epoch,
                         llh[0],
                         llh[1],

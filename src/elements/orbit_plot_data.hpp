@@ -30,7 +30,7 @@ struct OrbitPlotData {
 void orbit_plot_data_push_state(OrbitPlotData& plot_data, const OrbitPlotState& sample);
 
 // The sample of a TEME position and the elements of the orbit it lies on: the sub-point of the
-// position at the epoch's day count (read as UTC), a, e, i and the node of the elements, and the
+// position at the epoch's instant (its UTC day count), a, e, i and the node of the elements, and the
 // radii derived from them.
 OrbitPlotState orbit_plot_state_at(const Epoch& epoch, const std::array<double, 3>& teme_position,
                                    const KeplerianElements& elements);

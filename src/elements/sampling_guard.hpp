@@ -19,4 +19,10 @@ inline constexpr std::size_t kMaxSamplingPoints = 10'000'000;
 // unchanged somewhere in the span, or when the count exceeds kMaxSamplingPoints.
 vb::Result<std::size_t> sampling_point_count(double start_ds50, double end_ds50, double step_days);
 
+// The points of one call that samples `members` objects `points_per_member` times each. The cap of
+// kMaxSamplingPoints holds for the call as a whole, not per member: what fills memory is the sum,
+// so a plot of many members is refused before any work instead of failing part way through. A
+// ValueError naming the total and the cap when it is above.
+vb::Result<std::size_t> sampling_total_point_count(std::size_t points_per_member, std::size_t members);
+
 }  // namespace vorantis

@@ -5,6 +5,7 @@
 #include "saal/Tle.h"
 #include "src/elements/tle_saal_array.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 
@@ -83,6 +84,10 @@ TLE TLE::clone() const {
 vb::Result<TLE> tle_new(std::string id, int32_t norad_id, std::optional<std::string> name,
                         Classification classification, std::string designator, const KeplerianState& state,
                         const ForceProperties& force_properties) {
+  // A set's epoch is a UTC day count: a state given at a TAI, TT or UT1 epoch makes the set of its
+  // instant, not of its count read as UTC.
+  vb::Result<double> utc = epoch_utc_days(state.epoch);
+  if (!utc.ok()) return std::move(utc).error();
   TLE tle;
   tle.id = std::move(id);
   tle.norad_id = norad_id;
@@ -90,6 +95,7 @@ vb::Result<TLE> tle_new(std::string id, int32_t norad_id, std::optional<std::str
   tle.classification = classification;
   tle.designator = std::move(designator);
   tle.keplerian_state = state;
+  tle.keplerian_state.epoch = Epoch{utc.value(), TimeSystem::UTC};
   tle.force_properties = force_properties;
   vb::Result<void> added = tle_add_to_saal(tle);
   if (!added.ok()) {

@@ -50,8 +50,8 @@ struct TLE {
   void release();
 };
 
-// Builds a set with key 0 and registers it. On a refusal the partly built record is released and
-// libsaal's text comes back as a ValueError.
+// Builds a set with key 0 and registers it, its epoch the UTC count of the state's instant. On a
+// refusal the partly built record is released and libsaal's text comes back as a ValueError.
 vb::Result<TLE> tle_new(std::string id, int32_t norad_id, std::optional<std::string> name,
                         Classification classification, std::string designator, const KeplerianState& state,
                         const ForceProperties& force_properties);

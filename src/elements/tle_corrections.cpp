@@ -20,15 +20,18 @@ constexpr std::size_t kMeanElementsSlot = 15;
 // an abort; remove() is the normal exit, where a refused removal must be heard.
 class TemporarySgp4Registration {
  public:
+  // Registers the key, or leaves nothing registered when libsaal refuses (a key it already
+  // propagates, among others): registered() says which.
   explicit TemporarySgp4Registration(int64_t key) {
-    if (Sgp4InitSat(key) != 0) vb::abort(saal_last_error_text());
-    key_ = key;
+    if (Sgp4InitSat(key) == 0) key_ = key;
   }
   TemporarySgp4Registration(const TemporarySgp4Registration&) = delete;
   TemporarySgp4Registration& operator=(const TemporarySgp4Registration&) = delete;
   ~TemporarySgp4Registration() {
     if (key_ != 0) (void)Sgp4RemoveSat(key_);
   }
+
+  bool registered() const { return key_ != 0; }
 
   void remove() {
     if (Sgp4RemoveSat(std::exchange(key_, 0)) != 0) vb::abort(saal_last_error_text());
@@ -78,16 +81,22 @@ vb::Result<std::vector<double>> perturbed_prediction(const TLE& tle, const Keple
 
 }  // namespace
 
-MeanEquinoctial tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc) {
+vb::Result<MeanEquinoctial> tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc) {
   MeanEquinoctial elements{};
   if (read_mean_equinoctial(type, key, ds50_utc, elements)) return elements;
-  // Most sets handed in are not registered with SGP4 (only propagators register them).
-  (void)saal_last_error_text();
+  // Sets not yet registered with SGP4 are registered for the one read and removed again. A set that
+  // is registered already failed for its own reason (its orbit cannot be propagated at that
+  // instant): that text is the answer, and registering again would only be refused.
+  const std::string first_failure = saal_last_error_text();
   TemporarySgp4Registration registration(key);
+  if (!registration.registered()) {
+    (void)saal_last_error_text();
+    return vb::runtime_error(first_failure);
+  }
   if (!read_mean_equinoctial(type, key, ds50_utc, elements)) {
     const std::string text = saal_last_error_text();
     registration.remove();
-    vb::abort(text);
+    return vb::runtime_error(text);
   }
   registration.remove();
   return elements;
@@ -100,8 +109,10 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
   if (delta.size() < static_cast<std::size_t>(solve_for_count(solve_drag, solve_srp))) {
     vb::abort(kMatrixIndexOutOfBounds);
   }
-  MeanEquinoctial e = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
-                                           tle.keplerian_state.epoch.days_since_1950);
+  vb::Result<MeanEquinoctial> mean = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
+                                                          tle.keplerian_state.epoch.days_since_1950);
+  if (!mean.ok()) return std::move(mean).error();
+  MeanEquinoctial e = mean.value();
   for (std::size_t k = 0; k < 6; ++k) e[k] += delta[k];
   ForceProperties force_properties = tle.force_properties;
   if (solve_drag) force_properties.drag_coefficient += delta[6];
@@ -132,8 +143,10 @@ vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction
     return {};
   };
 
-  const MeanEquinoctial e = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
-                                                 tle.keplerian_state.epoch.days_since_1950);
+  vb::Result<MeanEquinoctial> mean = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
+                                                          tle.keplerian_state.epoch.days_since_1950);
+  if (!mean.ok()) return std::move(mean).error();
+  const MeanEquinoctial& e = mean.value();
   for (std::size_t i = 0; i < 6; ++i) {
     MeanEquinoctial shifted = e;
     shifted[i] += kElementSteps[i];

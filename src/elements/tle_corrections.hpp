@@ -40,8 +40,9 @@ inline int solve_for_count(bool solve_drag, bool solve_srp) { return 6 + int{sol
 
 // The mean equinoctial elements of a registered set at a UTC day count: XpGetNativeElts for type-4
 // sets, SGP4's mean elements otherwise. A set not yet registered with SGP4 is registered for the
-// one call and removed again; libsaal failing after that is an internal abort.
-MeanEquinoctial tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc);
+// one call and removed again. A set SGP4 cannot propagate there is a RuntimeError with libsaal's
+// text.
+vb::Result<MeanEquinoctial> tle_mean_equinoctial(KeplerianType type, int64_t key, double ds50_utc);
 
 // A new registered set: the mean equinoctial elements at the set's epoch plus the correction, and
 // the drag/SRP coefficients plus theirs. A vector shorter than the solve-for count is an internal

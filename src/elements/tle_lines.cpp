@@ -165,16 +165,15 @@ vb::Result<TLE> tle_from_lines(std::string_view line_1, std::string_view line_2,
   return parsed;
 }
 
-std::pair<std::string, std::string> tle_lines(const TLE& tle) {
+vb::Result<std::pair<std::string, std::string>> tle_lines(const TLE& tle) {
   const TleNumberArray xa = tle_number_array(tle);
   const SaalTextBuffer text(tle_text_fields(tle));
   SaalTextBuffer first, second;
   (void)TleGPArrayToLines(xa.data(), text.c_str(), first.data(), second.data());
   std::string line_1 = saal_string_to_string(first);
-  if (line_1.empty()) vb::abort(saal_last_error_text());
   std::string line_2 = saal_string_to_string(second);
-  if (line_2.empty()) vb::abort(saal_last_error_text());
-  return {trim(line_1), trim(line_2)};
+  if (line_1.empty() || line_2.empty()) return value_error_from_last_error();
+  return std::pair{trim(line_1), trim(line_2)};
 }
 
 }  // namespace vorantis

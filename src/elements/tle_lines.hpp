@@ -27,8 +27,8 @@ vb::Result<TLE> tle_from_lines(std::string_view line_1, std::string_view line_2,
 std::string tle_name_from_line(std::string_view name_line);
 
 // The record printed by libsaal (not read from the store), each line trimmed. A set libsaal cannot
-// print (an epoch year outside 1957-2056, a satellite number above 339999, ...) is an internal
-// abort carrying its text.
-std::pair<std::string, std::string> tle_lines(const TLE& tle);
+// print (an epoch year outside 1957-2056, a satellite number above 339999, ...) is a ValueError
+// carrying its text: such sets are built from a user's elements, so the refusal is about them.
+vb::Result<std::pair<std::string, std::string>> tle_lines(const TLE& tle);
 
 }  // namespace vorantis

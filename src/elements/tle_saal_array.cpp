@@ -29,7 +29,7 @@ TleNumberArray tle_number_array(const TLE& tle) {
   const KeplerianType type = tle.keplerian_state.keplerian_type;
 
   xa[tle_slot::kSatelliteNumber] = static_cast<double>(tle.norad_id);
-  xa[tle_slot::kEpoch] = tle.keplerian_state.epoch.days_since_1950;  // as stored, whatever its system
+  xa[tle_slot::kEpoch] = tle.keplerian_state.epoch.days_since_1950;  // UTC, as read from lines or made by tle_new
   switch (type) {
     case KeplerianType::MeanKozaiGP:
     case KeplerianType::MeanBrouwerGP:

@@ -5,6 +5,7 @@
 
 #include "src/elements/vector_geometry.hpp"
 #include "src/saal/astro_func_interface/astro_func_interface.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 
@@ -31,8 +32,11 @@ void topocentric_set_declination(TopocentricElements& elements, double declinati
 }
 
 TopocentricElements topocentric_elements_from_j2000(const Epoch& epoch, double right_ascension, double declination) {
-  vb::Result<std::pair<double, double>> of_date =
-      rotate_ra_dec_equinox_to_date(kEquinoxOfJ2000, epoch.days_since_1950, right_ascension, declination);
+  // Precession and nutation of the epoch's instant.
+  vb::Result<double> utc = epoch_utc_days(epoch);
+  const vb::Result<std::pair<double, double>> of_date =
+      utc.ok() ? rotate_ra_dec_equinox_to_date(kEquinoxOfJ2000, utc.value(), right_ascension, declination)
+               : vb::Result<std::pair<double, double>>(std::move(utc).error());
   if (!of_date.ok()) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     return topocentric_elements_new(nan, nan);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/bodies/satellite_corrections.hpp"
 #include "src/estimation/measurements.hpp"
 
@@ -37,6 +38,7 @@ vb::Result<std::vector<double>> stacked_predictions(const std::vector<Observatio
                                                     const Satellite& satellite) {
   std::vector<double> stacked;
   for (const Observation& observation : observations) {
+    vb::cancellation::stop_point();
     auto predicted = observation_predicted_values(observation, satellite);
     if (!predicted.ok()) return std::move(predicted).error();
     stacked.insert(stacked.end(), predicted.value().begin(), predicted.value().end());

@@ -1,6 +1,8 @@
 #include "src/estimation/covariance.hpp"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "binding/vb/outcome.hpp"
 
@@ -28,12 +30,22 @@ Covariance covariance_from_matrix(const Eigen::MatrixXd& matrix, CovarianceType 
   return covariance;
 }
 
-double covariance_get_element(const Covariance& covariance, uint64_t i, uint64_t j) {
+// Indices come from the caller: one past the matrix is a Python IndexError, as for a list.
+std::optional<vb::Error> refused_index(uint64_t i, uint64_t j) {
+  if (i < kSize && j < kSize) return std::nullopt;
+  return vb::Error{vb::ErrorKind::IndexError, "Covariance index (" + std::to_string(i) + ", " + std::to_string(j) +
+                                                  ") is out of range: rows and columns are 0 to 5"};
+}
+
+vb::Result<double> covariance_get_element(const Covariance& covariance, uint64_t i, uint64_t j) {
+  if (auto refused = refused_index(i, j)) return std::move(*refused);
   return covariance.elements[element_index(i, j)];
 }
 
-void covariance_set_element(Covariance& covariance, uint64_t i, uint64_t j, double value) {
+vb::Result<void> covariance_set_element(Covariance& covariance, uint64_t i, uint64_t j, double value) {
+  if (auto refused = refused_index(i, j)) return std::move(*refused);
   covariance.elements[element_index(i, j)] = value;
+  return {};
 }
 
 std::vector<double> covariance_sigmas(const Covariance& covariance) {

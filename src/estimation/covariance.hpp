@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "binding/vb/outcome.hpp"
 #include "src/enums/covariance_type.hpp"
 
 namespace vorantis {
@@ -20,9 +21,9 @@ struct Covariance {
 // The upper-left 6 x 6 block of `matrix`; a smaller matrix ends the call with an internal abort.
 Covariance covariance_from_matrix(const Eigen::MatrixXd& matrix, CovarianceType type);
 
-// Indices above 5 end the call with an internal abort and leave the matrix unchanged.
-double covariance_get_element(const Covariance& covariance, uint64_t i, uint64_t j);
-void covariance_set_element(Covariance& covariance, uint64_t i, uint64_t j, double value);
+// Indices above 5 are an IndexError and leave the matrix unchanged.
+vb::Result<double> covariance_get_element(const Covariance& covariance, uint64_t i, uint64_t j);
+vb::Result<void> covariance_set_element(Covariance& covariance, uint64_t i, uint64_t j, double value);
 
 inline CovarianceType covariance_type_of(const Covariance& covariance) { return covariance.covariance_type; }
 // Square roots of the six diagonal elements (NaN for a negative one).

@@ -18,8 +18,14 @@ PyModuleDef g_root_definition = {
 
 uint64_t get_thread_count() { return vb::pool::size(); }
 
-void set_thread_count(uint64_t count) {
-  if (auto failure = vb::pool::build(count)) vb::abort("could not build the global thread pool: " + *failure);
+// A second build is a misuse the caller must not make (an internal abort); a pool the system
+// cannot start is an ordinary failure, told in the system's words.
+vb::Result<void> set_thread_count(uint64_t count) {
+  auto failure = vb::pool::build(count);
+  if (!failure) return {};
+  const std::string text = "could not build the global thread pool: " + *failure;
+  if (vb::pool::built()) vb::abort(text);
+  return vb::runtime_error(text);
 }
 
 void init_root_module(PyObject* root) {

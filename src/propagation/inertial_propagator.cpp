@@ -10,6 +10,7 @@
 #include "src/elements/tle_lines.hpp"
 #include "src/propagation/sgp4_calls.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 namespace {
@@ -34,10 +35,9 @@ void drop_registered(TLE& tle) {
 }  // namespace
 
 InertialPropagator InertialPropagator::from_tle(TLE tle) {
-  if (Sgp4InitSat(tle.key) != 0) drop_and_abort(tle);
-  InertialPropagator propagator;
-  propagator.tle_ = std::move(tle);
-  return propagator;
+  vb::Result<InertialPropagator> propagator = try_from_tle(std::move(tle));
+  if (!propagator.ok()) vb::abort(propagator.error().message);
+  return std::move(propagator).value();
 }
 
 vb::Result<InertialPropagator> InertialPropagator::try_from_tle(TLE tle) {
@@ -83,8 +83,10 @@ void InertialPropagator::release() {
 
 std::optional<CartesianState> InertialPropagator::state_at(const Epoch& epoch) const {
   if (!tle_) vb::abort(kOsculatingNotImplemented);
+  const vb::Result<double> utc = epoch_utc_days(epoch);
+  if (!utc.ok()) return std::nullopt;
   std::array<double, 3> position{}, velocity{};
-  if (Sgp4PropDs50UtcPosVel(tle_->key, epoch.days_since_1950, position.data(), velocity.data()) != 0) {
+  if (Sgp4PropDs50UtcPosVel(tle_->key, utc.value(), position.data(), velocity.data()) != 0) {
     (void)saal_last_error_text();
     return std::nullopt;
   }
@@ -97,14 +99,18 @@ KeplerianState mean_state_from_sgp4_output(const double* out, const Epoch& epoch
 
 std::optional<KeplerianState> InertialPropagator::keplerian_state_at(const Epoch& epoch) const {
   if (!tle_) vb::abort(kOsculatingNotImplemented);
-  auto out = sgp4_prop_all(tle_->key, epoch.days_since_1950);
+  const vb::Result<double> utc = epoch_utc_days(epoch);
+  if (!utc.ok()) return std::nullopt;
+  auto out = sgp4_prop_all(tle_->key, utc.value());
   if (!out.ok()) return std::nullopt;
   return mean_state_from_sgp4_output(out.value().data(), epoch, tle_->keplerian_state.keplerian_type);
 }
 
-vb::Result<void> InertialPropagator::reepoch(double ds50) {
+vb::Result<void> InertialPropagator::reepoch(const Epoch& epoch) {
   if (!tle_) return vb::value_error(kOsculatingNotImplemented);
-  auto lines = sgp4_reepoch_tle(tle_->key, ds50);
+  vb::Result<double> utc = epoch_utc_days(epoch);
+  if (!utc.ok()) return std::move(utc).error();
+  auto lines = sgp4_reepoch_tle(tle_->key, utc.value());
   if (!lines.ok()) return std::move(lines).error();
   auto parsed = tle_parse_lines(lines.value().first, lines.value().second);
   if (!parsed.ok()) return std::move(parsed).error();
@@ -120,9 +126,15 @@ vb::Result<void> InertialPropagator::reepoch(double ds50) {
 
 vb::Result<InertialPropagator> InertialPropagator::propagate_to_tle(const Epoch& epoch) const {
   if (!tle_) return vb::value_error(kOsculatingNotImplemented);
-  auto out = sgp4_prop_all(tle_->key, epoch.days_since_1950);
+  vb::Result<double> utc = epoch_utc_days(epoch);
+  if (!utc.ok()) return std::move(utc).error();
+  auto out = sgp4_prop_all(tle_->key, utc.value());
   if (!out.ok()) return std::move(out).error();
-  KeplerianState state = mean_state_from_sgp4_output(out.value().data(), epoch, tle_->keplerian_state.keplerian_type);
+  // A set's epoch is a UTC day count: the new set is labelled with the instant's UTC count, which
+  // is what its lines and libsaal will read.
+  const Epoch set_epoch{utc.value(), TimeSystem::UTC};
+  KeplerianState state =
+      mean_state_from_sgp4_output(out.value().data(), set_epoch, tle_->keplerian_state.keplerian_type);
   auto tle = tle_new(tle_->id, tle_->norad_id, tle_->name, tle_->classification, tle_->designator, state,
                      tle_->force_properties);
   if (!tle.ok()) return std::move(tle).error();

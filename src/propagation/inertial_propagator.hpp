@@ -36,14 +36,16 @@ class InertialPropagator {
 
   const std::optional<TLE>& tle() const { return tle_; }
 
-  // TEME state at the epoch's day count read as UTC; absent when SGP4 cannot propagate there.
+  // TEME state at the epoch's instant (SGP4 at its UTC day count), labelled with the epoch as
+  // given; absent when SGP4 cannot propagate there or the epoch has no UTC count.
   std::optional<CartesianState> state_at(const Epoch& epoch) const;
-  // SGP4 mean elements at the epoch; absent when SGP4 cannot propagate there.
+  // SGP4 mean elements at the epoch's instant, labelled as given; absent as state_at is.
   std::optional<KeplerianState> keplerian_state_at(const Epoch& epoch) const;
-  // Moves the set to a new epoch in place: new lines from SGP4, a new set and registration, the
-  // old ones released. On an error the propagator is left as it was.
-  vb::Result<void> reepoch(double ds50);
-  // A new propagator whose set is built from the SGP4 mean elements at `epoch`.
+  // Moves the set to the epoch's instant in place: new lines from SGP4, a new set and
+  // registration, the old ones released. On an error the propagator is left as it was.
+  vb::Result<void> reepoch(const Epoch& epoch);
+  // A new propagator whose set is built from the SGP4 mean elements at the epoch's instant; the
+  // set's epoch is that instant's UTC count.
   vb::Result<InertialPropagator> propagate_to_tle(const Epoch& epoch) const;
 
  private:

@@ -26,15 +26,20 @@ struct Observatory {
   std::vector<Sensor> sensors;
 };
 
-// A new site with a fresh id, no name and no sensors.
-Observatory observatory_new(double latitude, double longitude, double altitude);
+// A new site with a fresh id, no name and no sensors. Coordinates must be finite, the latitude
+// within [-90, 90]: otherwise a ValueError naming the coordinate and its value. The setters check
+// the same and leave the site unchanged when they refuse.
+vb::Result<Observatory> observatory_new(double latitude, double longitude, double altitude);
+vb::Result<void> observatory_set_latitude(Observatory& site, double latitude);
+vb::Result<void> observatory_set_longitude(Observatory& site, double longitude);
+vb::Result<void> observatory_set_altitude(Observatory& site, double altitude);
 void observatory_add_sensor(Observatory& site, Sensor sensor);
 
-// The site's TEME position (km) at a day count read as UTC.
-std::array<double, 3> observatory_teme_position(const Observatory& site, double ds50);
+// The site's TEME position (km) at a UTC day count.
+std::array<double, 3> observatory_teme_position(const Observatory& site, double ds50_utc);
 
-// The site at the epoch in TEME with zero velocity: a site state stands for where the site is, and
-// the Earth's rotation is deliberately not added. The epoch is kept as given.
+// The site at the epoch's instant in TEME with zero velocity: a site state stands for where the
+// site is, and the Earth's rotation is deliberately not added. The epoch is kept as given.
 CartesianState observatory_state_at(const Observatory& site, const Epoch& epoch);
 
 // The satellite seen from a site at TEME position `site_position`, whose geodetic coordinates at
@@ -52,8 +57,9 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
                                                                      const Satellite& satellite,
                                                                      ReferenceFrame frame);
 
-// The site under a state's position (converted to TEME first), with a fresh id; its velocity is not
-// used. Like every frame conversion, it reads the day count as UTC whatever the label.
-Observatory observatory_from_cartesian_state(const CartesianState& state);
+// The site under a state's position (converted to TEME first), at the state's instant, with a
+// fresh id; its velocity is not used. A position with no geodetic coordinates (not finite) is the
+// constructor's ValueError.
+vb::Result<Observatory> observatory_from_cartesian_state(const CartesianState& state);
 
 }  // namespace vorantis

@@ -39,7 +39,9 @@ vb::Result<FieldOfViewReport> observatory_field_of_view_report(const Observatory
                                                                const TopocentricElements& boresight,
                                                                double half_angle, const Constellation& constellation,
                                                                ReferenceFrame frame) {
-  const std::array<double, 3> site_position = observatory_teme_position(site, epoch.days_since_1950);
+  vb::Result<double> utc = epoch_utc_days(epoch);
+  if (!utc.ok()) return std::move(utc).error();
+  const std::array<double, 3> site_position = observatory_teme_position(site, utc.value());
   vb::Result<FieldOfViewReport> made = field_of_view_report_new(epoch, site_position, boresight, half_angle, frame);
   if (!made.ok()) return made;
   FieldOfViewReport report = std::move(made).value();

@@ -1,22 +1,17 @@
 #include "src/sites/sensor.hpp"
 
-#include <charconv>
 #include <cmath>
 
+#include "src/elements/number_text.hpp"
 #include "src/elements/uuid_v4.hpp"
 
 namespace vorantis {
 namespace {
 
-std::string shortest_text(double value) {
-  char digits[32];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 std::optional<vb::Error> refused_noise(const char* name, double noise) {
   if (std::isfinite(noise) && noise > 0.0) return std::nullopt;
   return vb::value_error(std::string(name) + " must be a finite number greater than 0, not " +
-                         shortest_text(noise));
+                         shortest_number_text(noise));
 }
 
 vb::Result<void> set_noise(std::optional<double>& field, const char* name, double noise) {

@@ -8,11 +8,10 @@ namespace vorantis {
 
 Ephemeris observatory_sample_ephemeris(const Observatory& site, const Epoch& start, const Epoch& end,
                                        const EphemerisSampling& sampling) {
-  // The position belongs to the day count read as UTC; the start's own label would shift the
-  // stored instant away from it.
-  CartesianState first = observatory_state_at(site, start);
-  first.epoch.time_system = TimeSystem::UTC;
-  Ephemeris ephemeris = ephemeris_new(site.id, std::nullopt, first);
+  // The span was checked with the same conversion (ephemeris_sampling), so it has UTC counts.
+  const UtcSpan utc = vb::unwrap(ephemeris_utc_span(start, end));
+  const Epoch first{utc.start, TimeSystem::UTC};
+  Ephemeris ephemeris = ephemeris_new(site.id, std::nullopt, observatory_state_at(site, first));
   if (sampling.start_only) return ephemeris;
 
   auto add_sample = [&](double t) {
@@ -20,7 +19,7 @@ Ephemeris observatory_sample_ephemeris(const Observatory& site, const Epoch& sta
     if (!added.ok()) vb::abort(added.error().message);  // the ephemeris hands its key back on the way out
     return true;
   };
-  for_each_sample_after_start(start.days_since_1950, end.days_since_1950, sampling.step, add_sample);
+  for_each_sample_after_start(utc.start, utc.end, sampling.step, add_sample);
   return ephemeris;
 }
 

@@ -10,8 +10,8 @@
 namespace vorantis {
 
 // The site's TEME positions, with zero velocity, at the sample times of `sampling` (the same
-// times a satellite ephemeris takes over the span), under the site's id. Every day count is read
-// as UTC, as the site states read it. libsaal refusing a point is an internal abort. The site is
+// times a satellite ephemeris takes over the span: UTC counts from the start's), under the site's
+// id. libsaal refusing a point is an internal abort. The site is
 // only read: callable from pool workers.
 Ephemeris observatory_sample_ephemeris(const Observatory& site, const Epoch& start, const Epoch& end,
                                        const EphemerisSampling& sampling);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "saal/TimeFunc.h"
 #include "src/saal/get_set_string/saal_text.hpp"
@@ -98,6 +99,13 @@ vb::Result<Epoch> epoch_to_system(const Epoch& epoch, TimeSystem target) {
     return Epoch{*converted, target};
   return vb::runtime_error(std::string(time_system_name(epoch.time_system)) + " to " +
                            std::string(time_system_name(target)) + " conversion failed: " + saal_last_error_text());
+}
+
+vb::Result<double> epoch_utc_days(const Epoch& epoch) {
+  if (epoch.time_system == TimeSystem::UTC) return epoch.days_since_1950;
+  vb::Result<Epoch> utc = epoch_to_system(epoch, TimeSystem::UTC);
+  if (!utc.ok()) return std::move(utc).error();
+  return utc.value().days_since_1950;
 }
 
 double epoch_fk4_greenwich_angle(const Epoch& epoch) {

@@ -15,6 +15,12 @@ namespace vorantis {
 // "<source> to <target> conversion failed: <libsaal's text>".
 vb::Result<Epoch> epoch_to_system(const Epoch& epoch, TimeSystem target);
 
+// The UTC day count of the epoch's instant: the count libsaal's SGP4, external ephemerides and
+// Earth rotation read, whatever the epoch's label. Every operation that hands a caller's epoch to
+// libsaal goes through here, so that a TAI, TT or UT1 epoch means the same instant as the UTC
+// epoch it converts to. The errors of epoch_to_system.
+vb::Result<double> epoch_utc_days(const Epoch& epoch);
+
 // Greenwich sidereal angles (radians) of the epoch's instant, converted to UT1 first. A failed
 // conversion ends the call with an internal abort carrying the conversion text.
 double epoch_fk4_greenwich_angle(const Epoch& epoch);

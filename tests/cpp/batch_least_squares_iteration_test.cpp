@@ -17,7 +17,7 @@ using Iteration = core_test::KeyLeakCheck;
 
 // Range-and-angles observations of the satellite as it predicts itself, every five minutes.
 std::vector<Observation> own_observations(const Satellite& satellite, int count) {
-  const Observatory site = observatory_new(28.5, -80.6, 0.0);
+  const Observatory site = observatory_new(28.5, -80.6, 0.0).value();
   Sensor sensor = vb::unwrap(sensor_new(0.01));
   vb::unwrap(sensor_set_range_noise(sensor, 0.05));
   std::vector<Observation> observations;

@@ -241,8 +241,8 @@ TEST(EstimatorCovariance, IsTheSecondMomentOfTheResidualComponents) {
   const std::vector<double> sigmas = covariance_sigmas(c);
   const std::vector<double> want{1.0, std::sqrt(2.0), 3.0, std::sqrt(10.0), std::sqrt(13.0), 6.0};
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(sigmas[k], want[k], 1e-15) << k;
-  EXPECT_EQ(covariance_get_element(c, 0, 1), 1.0);   // (1*2 + -1*0) / 2
-  EXPECT_EQ(covariance_get_element(c, 5, 0), 6.0);   // (6*1 + -6*-1) / 2
+  EXPECT_EQ(covariance_get_element(c, 0, 1).value(), 1.0);   // (1*2 + -1*0) / 2
+  EXPECT_EQ(covariance_get_element(c, 5, 0).value(), 6.0);   // (6*1 + -6*-1) / 2
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core_test_support.hpp"
 #include "src/sites/site_ephemeris.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ class SiteEphemeris : public core_test::KeyLeakCheck {
     KeyLeakCheck::TearDown();
   }
 
-  const Observatory site = observatory_new(40.43, -4.25, 0.83);
+  const Observatory site = observatory_new(40.43, -4.25, 0.83).value();
   static constexpr double kStart = 25880.25;
 
  private:
@@ -50,11 +51,14 @@ TEST_F(SiteEphemeris, HoldsTheSitePositionsAtTheCappedStep) {
   }
 }
 
-TEST_F(SiteEphemeris, ReadsEveryDayCountAsUtc) {
-  // A TAI start is the same count read as UTC: the first point sits at that count, not 37 s on.
-  Ephemeris ephemeris = vb::unwrap(observatory_get_ephemeris(site, Epoch{kStart, TimeSystem::TAI},
-                                                             Epoch{kStart + 1.0, TimeSystem::TAI}, 0.1));
-  EXPECT_EQ(vb::unwrap(ext_eph_start_end(ephemeris.key)).first, kStart);
+TEST_F(SiteEphemeris, SpansTheInstantsOfItsEnds) {
+  // A TAI span is stored at its UTC counts: the first point 37 s before the same count read as UTC.
+  const Epoch start{kStart, TimeSystem::TAI}, end{kStart + 1.0, TimeSystem::TAI};
+  Ephemeris ephemeris = vb::unwrap(observatory_get_ephemeris(site, start, end, 0.1));
+  const auto [first, last] = vb::unwrap(ext_eph_start_end(ephemeris.key));
+  EXPECT_EQ(first, vb::unwrap(epoch_to_system(start, TimeSystem::UTC)).days_since_1950);
+  EXPECT_NEAR(last, vb::unwrap(epoch_to_system(end, TimeSystem::UTC)).days_since_1950, 1e-10);
+  EXPECT_NEAR((kStart - first) * 86400.0, 37.0, 1e-6);
 }
 
 TEST_F(SiteEphemeris, AnEmptyOrBackwardSpanHoldsTheStartAlone) {

@@ -53,7 +53,7 @@ TEST_P(MeanEquinoctialOfType, AreTheRegisteredElementsAndReadThroughTheTypesEntr
   const char* other = GetParam() == KeplerianType::MeanBrouwerXP ? "Sgp4PropAll" : "XpGetNativeElts";
   ASSERT_EQ(DiagFailNextCall(other), 0);
   const MeanEquinoctial e =
-      tle_mean_equinoctial(GetParam(), tle.key, tle.keplerian_state.epoch.days_since_1950);
+      tle_mean_equinoctial(GetParam(), tle.key, tle.keplerian_state.epoch.days_since_1950).value();
   EXPECT_FALSE(was_called(other));
   const MeanEquinoctial want = as_array(keplerian_to_equinoctial(tle.keplerian_state.elements));
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(e[k], want[k], 1e-12 * std::max(1.0, std::abs(want[k]))) << k;
@@ -61,7 +61,7 @@ TEST_P(MeanEquinoctialOfType, AreTheRegisteredElementsAndReadThroughTheTypesEntr
   // A refused first read is retried once under a temporary registration.
   ASSERT_EQ(DiagFailNextCall(entry), 0);
   const MeanEquinoctial again =
-      tle_mean_equinoctial(GetParam(), tle.key, tle.keplerian_state.epoch.days_since_1950);
+      tle_mean_equinoctial(GetParam(), tle.key, tle.keplerian_state.epoch.days_since_1950).value();
   EXPECT_TRUE(was_called(entry));
   EXPECT_EQ(again, e);
   tle.release();
@@ -83,23 +83,44 @@ TEST_F(MeanEquinoctialRegistration, ASetHeldByAPropagatorIsNeitherRegisteredNorR
   satellite.release();
 }
 
-TEST_F(MeanEquinoctialRegistration, FailuresAfterTheRetryAbortWithoutLeavingARegistration) {
+TEST_F(MeanEquinoctialRegistration, FailuresAreRuntimeErrorsThatLeaveNoRegistration) {
   TLE tle = iss();
   const int64_t registered = live_sgp4();
-  // Both reads refused: the second one's text is the abort's.
-  EXPECT_THROW((void)tle_mean_equinoctial(KeplerianType::MeanKozaiGP, tle.key, std::nan("")), vb::Abort);
+  // Both reads refused: the second one's text is the error's.
+  vb::Result<MeanEquinoctial> refused = tle_mean_equinoctial(KeplerianType::MeanKozaiGP, tle.key, std::nan(""));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, vb::ErrorKind::RuntimeError);
+  EXPECT_EQ(refused.error().message, "Sgp4PropAll: ds50 is not finite");
   EXPECT_EQ(live_sgp4(), registered);
-  // The registration itself refused.
+  // The registration refused: the read's own failure is the answer.
   ASSERT_EQ(DiagFailNextCall("Sgp4PropAll"), 0);
   ASSERT_EQ(DiagFailNextCall("Sgp4InitSat"), 0);
-  try {
-    (void)tle_mean_equinoctial(KeplerianType::MeanKozaiGP, tle.key, tle.keplerian_state.epoch.days_since_1950);
-    ADD_FAILURE() << "no abort";
-  } catch (const vb::Abort& abort) {
-    EXPECT_EQ(abort.message, "Sgp4InitSat: injected failure");
-  }
+  refused = tle_mean_equinoctial(KeplerianType::MeanKozaiGP, tle.key, tle.keplerian_state.epoch.days_since_1950);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "Sgp4PropAll: injected failure");
   EXPECT_EQ(live_sgp4(), registered);
   tle.release();
+}
+
+// A set a propagator holds that SGP4 cannot propagate at its own epoch (it has decayed): libsaal's
+// reason, not a second registration of the key.
+TEST_F(MeanEquinoctialRegistration, ARegisteredSetThatCannotBePropagatedGivesItsReason) {
+  TLE decayed = iss();
+  decayed.keplerian_state.elements.semi_major_axis = 6000.0;
+  TLE registered_tle = vb::unwrap(tle_new(decayed.id, decayed.norad_id, std::nullopt, decayed.classification,
+                                          decayed.designator, decayed.keplerian_state, decayed.force_properties));
+  decayed.release();
+  Satellite satellite = satellite_from_tle(std::move(registered_tle));
+  const TLE& tle = *satellite.propagator->tle();
+  const int64_t registered = live_sgp4();
+  vb::Result<MeanEquinoctial> refused =
+      tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key, tle.keplerian_state.epoch.days_since_1950);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, vb::ErrorKind::RuntimeError);
+  EXPECT_EQ(refused.error().message.rfind("Sgp4PropAll: ", 0), 0u) << refused.error().message;
+  EXPECT_EQ(refused.error().message.find("already initialised"), std::string::npos) << refused.error().message;
+  EXPECT_EQ(live_sgp4(), registered);
+  satellite.release();
 }
 
 TEST_F(MeanEquinoctialRegistration, ARefusedRemovalAborts) {
@@ -137,7 +158,8 @@ TEST_F(Correction, ElementEntriesMoveTheMeanElementsAndCoefficientEntriesTheirCo
   TLE tle = iss();
   tle.force_properties.srp_coefficient = 0.02;
   const MeanEquinoctial before =
-      tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key, tle.keplerian_state.epoch.days_since_1950);
+      tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key, tle.keplerian_state.epoch.days_since_1950)
+          .value();
   const std::vector<double> elements{2e-5, -1e-5, 3e-5, -2e-5, 0.01, 1e-4};
   struct Case {
     bool drag, srp;
@@ -156,7 +178,8 @@ TEST_F(Correction, ElementEntriesMoveTheMeanElementsAndCoefficientEntriesTheirCo
                 1e-15);
     EXPECT_EQ(corrected.force_properties.mass, tle.force_properties.mass);
     const MeanEquinoctial after = tle_mean_equinoctial(corrected.keplerian_state.keplerian_type, corrected.key,
-                                                       corrected.keplerian_state.epoch.days_since_1950);
+                                                       corrected.keplerian_state.epoch.days_since_1950)
+                                      .value();
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(after[k] - before[k], elements[k], 1e-11 * std::max(1.0, before[k])) << k;
     EXPECT_EQ(corrected.id, tle.id);
     EXPECT_EQ(corrected.norad_id, tle.norad_id);

@@ -12,6 +12,7 @@
 
 #include "binding/vb/gil_release.hpp"
 #include "binding/vb/module_builder.hpp"
+#include "binding/vb/thread_limits.hpp"
 #include "binding/vb/thread_pool.hpp"
 #include "tests/testext/event_record_makers.hpp"
 
@@ -111,6 +112,28 @@ int64_t parallel_sum(int64_t n) {
   return total;
 }
 std::optional<std::string> build_pool(uint64_t count) { return vb::pool::build(count); }
+// The up-front refusal of a pool size, over the limits named (the rest unlimited).
+std::optional<std::string> pool_limit_refusal(uint64_t workers, std::vector<std::string> names,
+                                              std::vector<uint64_t> values) {
+  vb::pool::LimitInputs in;
+  vb::expect(names.size() == values.size(), "a value for every limit named");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    const uint64_t value = values[i];
+    if (name == "threads_max") in.threads_max = value;
+    else if (name == "pid_max") in.pid_max = value;
+    else if (name == "machine_tasks") in.machine_tasks = value;
+    else if (name == "user_process_limit") in.user_process_limit = value;
+    else if (name == "user_tasks") in.user_tasks = value;
+    else if (name == "group_pid_limit") in.group_pid_limit = value;
+    else if (name == "group_tasks") in.group_tasks = value;
+    else if (name == "address_space_limit") in.address_space_limit = value;
+    else if (name == "address_space_used") in.address_space_used = value;
+    else if (name == "bytes_per_thread") in.bytes_per_thread = value;
+    else vb::abort("unknown limit " + name);
+  }
+  return vb::pool::refuse_beyond_limits(workers, in);
+}
 uint64_t pool_size() { return vb::pool::size(); }
 void parallel_abort(int64_t n, int64_t at) {
   vb::pool::parallel_for(static_cast<std::size_t>(n), [&](std::size_t i) {
@@ -353,6 +376,7 @@ PyMODINIT_FUNC PyInit__vorantis_testext(void) {
         .function<&parallel_sum>("parallel_sum", {{"n"}})
         .function<&parallel_abort>("parallel_abort", {{"n"}, {"at"}})
         .function<&build_pool>("build_pool", {{"count"}})
+        .function<&pool_limit_refusal>("pool_limit_refusal", {{"workers"}, {"names"}, {"values"}})
         .function<&pool_size>("pool_size")
         .function<&refuse_members>("refuse_members", {{"count"}})
         .function<&add_class_to>("add_class_to", {{"module"}, {"name"}})

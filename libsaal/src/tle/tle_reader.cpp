@@ -191,6 +191,40 @@ class SetReader {
     return true;
   }
 
+  // A line cut short would otherwise read its blank padding as digits it never had (a mean motion
+  // of 15.4 from "15.72125391" cut after "15.4"), so every field a set keeps must be there whole.
+  // Only the checksum and line 2's revolution number may be missing: neither changes the orbit.
+  struct Field {
+    int first, last;
+    const char* name;
+  };
+  static constexpr Field kLine1Fields[] = {
+      {3, 7, "satellite number"},   {8, 8, "classification"},
+      {10, 17, "designator"},       {19, 32, "epoch"},
+      {34, 43, "first derivative of mean motion"}, {45, 52, "second derivative of mean motion"},
+      {54, 61, "B*"},               {63, 63, "element-set type"},
+      {65, 68, "element-set number"}};
+  static constexpr Field kLine2Fields[] = {
+      {3, 7, "satellite number"},     {9, 16, "inclination"},         {18, 25, "right ascension of the node"},
+      {27, 33, "eccentricity"},       {35, 42, "argument of perigee"}, {44, 51, "mean anomaly"},
+      {53, 63, "mean motion"}};
+
+  template <std::size_t N>
+  bool check_whole_fields(const Line& l, const Field (&fields)[N]) {
+    const int length = static_cast<int>(l.raw().size());
+    for (const Field& f : fields) {
+      if (length >= f.last) continue;
+      reason_ = where(l, f.first, f.last) + "the line ends at column " + std::to_string(length);
+      if (length < f.first) {
+        reason_ += std::string(", before the ") + f.name;
+      } else {
+        reason_ += std::string(", inside the ") + f.name + ' ' + quoted(l.raw().substr(f.first - 1));
+      }
+      return false;
+    }
+    return true;
+  }
+
   bool check_point(const Line& l, int column) {
     return l.at(column) == '.' || refuse(l, column, column, "expected '.'");
   }
@@ -237,7 +271,7 @@ class SetReader {
 
   bool read_line_1(const Line& l) {
     static constexpr int kBlanks[7] = {2, 9, 33, 44, 53, 62, 64};
-    if (!check_frame(l, kBlanks)) return false;
+    if (!check_frame(l, kBlanks) || !check_whole_fields(l, kLine1Fields)) return false;
     if (!read_required(l, 3, 7, "satellite number", parse_satellite_number, xa_[tle_slot::kSatelliteNumber]))
       return false;
     line_1_satellite_field_ = l.columns(3, 7);
@@ -279,7 +313,7 @@ class SetReader {
 
   bool read_line_2(const Line& l) {
     static constexpr int kBlanks[7] = {2, 8, 17, 26, 34, 43, 52};
-    if (!check_frame(l, kBlanks)) return false;
+    if (!check_frame(l, kBlanks) || !check_whole_fields(l, kLine2Fields)) return false;
     double number = 0.0;
     if (!read_required(l, 3, 7, "satellite number", parse_satellite_number, number)) return false;
     if (number != xa_[tle_slot::kSatelliteNumber])
@@ -295,9 +329,13 @@ class SetReader {
     if (!read_required(l, 44, 51, "mean anomaly", parse_decimal, xa_[tle_slot::kMeanAnomaly], 47)) return false;
     if (!read_required(l, 53, 63, "mean motion", parse_decimal, xa_[tle_slot::kMeanMotion], 55)) return false;
     if (!(xa_[tle_slot::kMeanMotion] > 0.0)) return refuse(l, 53, 63, "mean motion is not positive");
-    const std::optional<double> revolution = parse_count(l.columns(64, 68));
-    if (!revolution) return refuse(l, 64, 68, "bad revolution number");
-    xa_[tle_slot::kRevolutionNumber] = *revolution;
+    // A revolution number cut short is unknown, as a blank one is: its digits are right-justified,
+    // so the ones left would be a different number.
+    if (l.raw().size() >= 68) {
+      const std::optional<double> revolution = parse_count(l.columns(64, 68));
+      if (!revolution) return refuse(l, 64, 68, "bad revolution number");
+      xa_[tle_slot::kRevolutionNumber] = *revolution;
+    }
     return check_checksum(l);
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/time/time_span_units.hpp"
 
@@ -107,6 +108,7 @@ void scan_runs(const Ephemeris& a, const Ephemeris& b, const CloseApproachScan& 
     if (!previous) return;
     closest.consider(*previous);
     for (std::size_t k = run.first + 1; k <= run.last; ++k) {
+      vb::cancellation::stop_point();
       std::optional<Geometry> next = geometry_at(a, b, scan.time(k));
       if (!next) return;
       if (previous->closing < 0.0 && next->closing > 0.0) {

@@ -34,15 +34,22 @@ struct Ephemeris {
   void release() noexcept;
 };
 
-// A new ephemeris holding the one state, stored in TEME at its UTC instant. libsaal refusing it
-// is an internal abort, after the new key has been handed back.
+// A new ephemeris holding the one state, stored in TEME at its UTC instant. A non-finite epoch,
+// position or velocity, or libsaal refusing the state, is a ValueError, after the new key has been
+// handed back.
+vb::Result<Ephemeris> ephemeris_try_new(std::string satellite_id, std::optional<int32_t> norad_id,
+                                        const CartesianState& state);
+// The same for states the system made itself, where a refusal is an internal abort.
 Ephemeris ephemeris_new(std::string satellite_id, std::optional<int32_t> norad_id, const CartesianState& state);
 
-// Adds a state, converted to TEME and to its UTC instant first; a refusal is an internal abort.
+// Adds a state, converted to TEME and to its UTC instant first. A non-finite value, or an epoch the
+// ephemeris already holds, is a ValueError and adds nothing.
+vb::Result<void> ephemeris_try_add_state(const Ephemeris& ephemeris, const CartesianState& state);
+// The same for states the system made itself, where a refusal is an internal abort.
 void ephemeris_add_state(const Ephemeris& ephemeris, const CartesianState& state);
 
-// The TEME state at the epoch's day count read as UTC, labelled with the epoch as given; absent
-// where libsaal has no state.
+// The TEME state at the epoch's instant (its UTC day count, where the states were stored),
+// labelled with the epoch as given; absent where libsaal has no state.
 std::optional<CartesianState> ephemeris_state_at(const Ephemeris& ephemeris, const Epoch& epoch);
 
 // ExtEphGetNumPts; a failure is a RuntimeError with libsaal's text.

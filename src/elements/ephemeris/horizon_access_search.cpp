@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/elements/ephemeris/sample_times.hpp"
 #include "src/elements/horizon_state.hpp"
 #include "src/elements/sampling_guard.hpp"
@@ -149,6 +150,7 @@ vb::Result<std::optional<std::vector<HorizonAccess>>> search(const Ephemeris& sa
   Sample previous = *first;
   std::size_t index = 0;
   auto visit = [&](double t) {
+    vb::cancellation::stop_point();
     std::optional<Sample> sample = scan.at(t, known(++index));
     if (!sample) return false;  // the scan ends; what was found stays
     Sample before = std::exchange(previous, std::move(*sample));
