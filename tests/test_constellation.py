@@ -214,10 +214,12 @@ def test_report_vs_many_finds_every_pair_the_pairwise_search_finds_and_no_other(
     for a, b in itertools.combinations(members, 2):
         approach = members[a].get_close_approach(members[b], start, end, threshold)
         if approach is not None:
-            pairwise[frozenset((a, b))] = approach.distance
+            pairwise[frozenset((a, b))] = (approach.epoch.days_since_1950, approach.distance)
     assert {frozenset(pair) for pair in found} == set(pairwise)
-    for pair, (_, distance) in found.items():
-        assert distance == pytest.approx(pairwise[frozenset(pair)], abs=1e-6)
+    # Searched only where the screening lets a pair come near, each pair still meets its closest
+    # approach exactly as the search over the whole span does.
+    for pair, found_at in found.items():
+        assert found_at == pairwise[frozenset(pair)]
     assert {frozenset(pair) for pair in PLANTED_PAIRS} <= set(pairwise)
 
 
