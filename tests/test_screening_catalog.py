@@ -80,7 +80,7 @@ def brute_force(sets, start, end, threshold):
     radius = reach + 2.0 * fastest * half
     order = np.argsort(r[:, :, 0], axis=0)
     xs = np.take_along_axis(r[:, :, 0], order, axis=0)
-    candidates = set()
+    candidates = {}
     for k in range(1, len(sets)):
         near = xs[k:] - xs[:-k] < radius
         if not near.any():
@@ -92,18 +92,21 @@ def brute_force(sets, start, end, threshold):
         tau = np.clip(-np.einsum("ij,ij->i", dr, dv) / np.maximum(np.einsum("ij,ij->i", dv, dv), 1e-300),
                       -half, half)
         closest = np.linalg.norm(dr + dv * tau[:, None], axis=1)
-        for a, b, m, d in zip(i, j, columns, closest):
-            if d < reach:
-                candidates.add((min(a, b), max(a, b), m, d))
-    # Each kept sample refined on sgp4 over the samples either side.
+        kept = closest < reach
+        for a, b, m, d in zip(i[kept], j[kept], columns[kept], closest[kept]):
+            candidates.setdefault((min(a, b), max(a, b)), {})[m] = d
+    # Each kept sample whose straight-line estimate is the lowest among its neighbours is refined
+    # on sgp4 over the samples either side and half a step more (the minimum it stands for lies
+    # within half a step of it or of a neighbour).
     best = {}
-    for a, b, m, d in sorted(candidates):
-        pair = (int(a), int(b))
-        lo = max(start, times[m] - 2.0 * half / 86400.0)
-        hi = min(end, times[m] + 2.0 * half / 86400.0)
-        distance, _ = refined_minimum(satrecs[a], satrecs[b], lo, hi)
-        if distance < best.get(pair, math.inf):
-            best[pair] = distance
+    for (a, b), samples in candidates.items():
+        for m, d in samples.items():
+            if d > samples.get(m - 1, math.inf) or d > samples.get(m + 1, math.inf):
+                continue
+            lo = max(start, times[m] - 3.0 * half / 86400.0)
+            hi = min(end, times[m] + 3.0 * half / 86400.0)
+            distance, _ = refined_minimum(satrecs[a], satrecs[b], lo, hi)
+            best[(int(a), int(b))] = min(distance, best.get((int(a), int(b)), math.inf))
     return {pair: d for pair, d in best.items() if d < threshold + DISTANCE_TOLERANCE}
 
 
