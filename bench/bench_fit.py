@@ -1,14 +1,16 @@
-"""Batch least-squares orbit fit: time per iteration of BatchLeastSquares.iterate() on range-and-angles
-observations of a MEO satellite from three sites, against the same Gauss-Newton iteration written
-with the sgp4 package and numpy (SatrecArray propagating the nominal and six perturbed element sets at
-every observation time, finite-difference partials, weighted normal equations). Also how the time per
-iteration grows with the number of observations: the slope of log(time) against log(count)."""
+"""Batch least-squares orbit fit: time per iteration of BatchLeastSquares.iterate() on 2,000
+range-and-angles observations of a LEO and of a MEO satellite from three sites, against the same
+Gauss-Newton iteration written with the sgp4 package and numpy (SatrecArray propagating the nominal
+and six perturbed element sets at every observation time, finite-difference partials, weighted
+normal equations), in interleaved rounds on one thread. Also how the time per iteration grows with
+the number of observations: the slope of log(time) against log(count)."""
 import math
 import time
 
 import numpy as np
 from sgp4.api import WGS72, Satrec, SatrecArray
 
+from interleaved_rounds import interleaved, spread_text
 from timing import format_time
 from vorantis._vorantis.bodies import Observatory, Satellite, Sensor
 from vorantis._vorantis.elements import TLE, CartesianVector, TopocentricElements
@@ -17,6 +19,8 @@ from vorantis._vorantis.estimation import BatchLeastSquares, Observation
 from vorantis._vorantis.time import Epoch
 
 JD_OF_DS50_ZERO = 2433281.5
+LEO = ("1 25544U 98067A   20301.20589127  .00001534  00000-0  35580-4 0  9998",
+       "2 25544  51.6453  55.2282 0001671  66.3623   4.1804 15.49339680252487")
 MEO = ("1 24876U 97035A   20300.06749420 -.00000003  00000-0  00000-0 0  9992",
        "2 24876  55.4577 179.0569 0045069  58.5981 301.9187  2.00561773170636")
 SITES = [(28.5, -80.6, 0.0), (-31.9, 115.9, 0.1), (40.4, -4.2, 0.7)]
@@ -48,7 +52,7 @@ def evenly(rows, count):
     return [rows[int(i * len(rows) / count)] for i in range(count)]
 
 
-def our_iteration_time(rows, repeats):
+def our_estimator(lines, rows):
     sensor = Sensor(ANGULAR_NOISE)
     sensor.range_noise = RANGE_NOISE
     observations = []
@@ -57,7 +61,11 @@ def our_iteration_time(rows, repeats):
         seen.range = distance
         observations.append(Observation(sensor, Epoch.from_days_since_1950(ds50, TimeSystem.UTC), seen,
                                         CartesianVector(*observer)))
-    estimator = BatchLeastSquares(observations, Satellite.from_tle(TLE.from_lines(*MEO)))
+    return BatchLeastSquares(observations, Satellite.from_tle(TLE.from_lines(*lines)))
+
+
+def our_iteration_time(rows, repeats):
+    estimator = our_estimator(MEO, rows)
     best = math.inf
     for _ in range(repeats):
         start = time.perf_counter()
@@ -110,17 +118,27 @@ def slope(counts, times):
     return float(np.polyfit(np.log(counts), np.log(times), 1)[0])
 
 
+def iteration_row(name, lines, rows):
+    """Our iteration against the peer's on the same 2,000 observations, interleaved."""
+    satrec = Satrec.twoline2rv(*lines, WGS72)
+    rows = evenly(rows, 2000)
+    estimator = our_estimator(lines, rows)
+    result = interleaved(estimator.iterate, lambda: peer_iteration(satrec, rows))
+    return {"name": f"orbit fit, time per iteration, 2000 obs, {name}, 1 thread", "ours": format_time(result["ours"]),
+            "peer": format_time(result["peer"]), "ratio": result["ratio"], "aim": ">= 1.2",
+            "sizes": f"RA/Dec/range from 3 sites, 6 elements; {spread_text(result)}; peer: sgp4.SatrecArray + numpy"}
+
+
 def run(repeats=5):
+    leo = iteration_row("LEO", LEO, observation_geometry(Satrec.twoline2rv(*LEO, WGS72), step_seconds=5.0))
     satrec = Satrec.twoline2rv(*MEO, WGS72)
     rows = observation_geometry(satrec)
+    meo = iteration_row("MEO", MEO, rows)
     counts = [c for c in COUNTS if c <= len(rows)]
     ours = [our_iteration_time(evenly(rows, c), repeats) for c in counts]
     peer = [peer_iteration_time(satrec, evenly(rows, c), repeats) for c in counts]
-    at = counts.index(2000)
     return [
-        {"name": "orbit fit, time per iteration, 2000 obs", "ours": format_time(ours[at]),
-         "peer": format_time(peer[at]), "ratio": ours[at] / peer[at], "aim": "<= 1.0",
-         "sizes": "MEO set, RA/Dec/range from 3 sites, 6 elements; peer: sgp4.SatrecArray + numpy"},
+        leo, meo,
         {"name": "orbit fit, growth exponent of time per iteration", "ours": f"{slope(counts, ours):.2f}",
          "peer": f"{slope(counts, peer):.2f}", "ratio": slope(counts, ours) / slope(counts, peer), "aim": "~1 (linear)",
          "sizes": "obs " + ", ".join(f"{c}: {format_time(t)}" for c, t in zip(counts, ours))},

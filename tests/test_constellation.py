@@ -137,10 +137,11 @@ def test_states_equal_the_members_own_states(start, no_key_leaks):
     states = c.get_states_at_epoch(epoch)
     assert sorted(states) == sorted(c.keys())
     assert states.pop("no propagator") is None
-    # The members go to SGP4 many at a time, one time each: the same bits as one by one.
+    # The members go to SGP4 side by side in the vector kernel: one by one to 1e-9 km.
     for key, state in states.items():
         own = c[key].get_state_at_epoch(epoch)
-        assert six(state) == six(own)
+        assert six(state)[:3] == pytest.approx(six(own)[:3], abs=1e-9, rel=0)
+        assert six(state)[3:] == pytest.approx(six(own)[3:], abs=1e-12, rel=0)
         assert (state.epoch.days_since_1950, state.epoch.time_system) == (epoch.days_since_1950, epoch.time_system)
 
 
@@ -359,12 +360,12 @@ def test_a_member_without_a_state_at_the_epoch_gives_none(no_key_leaks):
     epoch = c["iss"].keplerian_state.epoch + TimeSpan.from_days(1)
     states = c.get_states_at_epoch(epoch)
     assert states["decaying"] is None
-    assert six(states["iss"]) == six(c["iss"].get_state_at_epoch(epoch))
+    assert six(states["iss"]) == pytest.approx(six(c["iss"].get_state_at_epoch(epoch)), abs=1e-9, rel=0)
 
 
 def test_a_refused_batch_call_is_an_internal_abort(start, no_key_leaks):
     c = screening_constellation()
-    no_key_leaks.fail_next("Sgp4PropDs50UtcPosVelBatch")
+    no_key_leaks.fail_next("Sgp4PropDs50UtcPosVelSets")
     with pytest.raises(BaseException, match="injected failure") as caught:
         c.get_states_at_epoch(start)
     assert is_internal_abort(caught.value)

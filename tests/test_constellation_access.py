@@ -6,6 +6,8 @@ import math
 import pytest
 
 from vorantis._vorantis.bodies import Constellation, Observatory, Satellite
+from vorantis._vorantis.elements import Ephemeris, KeplerianElements, KeplerianState
+from vorantis._vorantis.enums import KeplerianType, ReferenceFrame
 from vorantis._vorantis.time import TimeSpan
 
 from conftest import is_internal_abort, utc
@@ -49,6 +51,46 @@ def test_the_report_is_every_members_own_report_in_member_order(min_duration, no
     # Several members pass over the site, and every access is labelled with the site.
     assert len({a.satellite_id for a in report.accesses}) > 3
     assert {a.observatory_id for a in report.accesses} == {"Cebreros"}
+
+
+def plain_searches(c, observatory, start, end, min_el, min_duration):
+    """Each member's ephemeris searched against the site's, both sampled as the report samples them."""
+    step = min(min_duration.in_days(), TimeSpan.from_minutes(5).in_days())
+    t0, count = start.days_since_1950, round((end.days_since_1950 - start.days_since_1950) / step)
+    site_ephemeris = Ephemeris(observatory.id, None, observatory.get_state_at_epoch(start))
+    for i in range(1, count + 1):
+        site_ephemeris.add_state(observatory.get_state_at_epoch(utc(t0 + i * step)))
+    found = []
+    for key in c.keys():
+        ephemeris = c[key].get_ephemeris(start, end, TimeSpan.from_days(step))
+        if ephemeris is not None:
+            found.extend(access_tuple(a) for a in ephemeris.get_horizon_accesses(site_ephemeris, min_el, min_duration))
+    return found
+
+
+def eccentric(name, start, a, e, argp):
+    satellite = Satellite()
+    satellite.id = name
+    satellite.keplerian_state = KeplerianState(start, KeplerianElements(a, e, 63.4, 40.0, argp, 0.0), ReferenceFrame.TEME,
+                                               KeplerianType.MeanKozaiGP)
+    return satellite
+
+
+# Low and high thresholds, scan steps on and between the ephemeris samples, and eccentric orbits
+# (Molniya, transfer, low perigee) beside the near-circular sample sets.
+@pytest.mark.parametrize("min_el, minutes", [(10.0, 2), (45.0, 2), (0.0, 6), (-5.0, 12)])
+def test_the_report_finds_what_the_plain_search_of_the_two_ephemerides_finds(min_el, minutes, no_key_leaks):
+    c, start = screening_constellation(), screening_start()
+    for name, a, e, argp in [("molniya", 26600.0, 0.72, 270.0), ("transfer", 24400.0, 0.73, 180.0),
+                             ("low perigee", 12000.0, 0.45, 90.0)]:
+        c.add(name, eccentric(name, start, a, e, argp))
+    observatory = site()
+    end, min_duration = start + TimeSpan.from_days(1), TimeSpan.from_minutes(minutes)
+    report = c.get_horizon_access_report(observatory, start, end, min_el, min_duration)
+    assert len(report.accesses) > 10
+    assert {'molniya', 'transfer', 'low perigee'} & {a.satellite_id for a in report.accesses}
+    assert [access_tuple(a) for a in report.accesses] == plain_searches(c, observatory, start, end, min_el,
+                                                                        min_duration)
 
 
 def test_an_empty_constellation_still_builds_and_hands_back_the_site_ephemeris(no_key_leaks):

@@ -62,8 +62,9 @@ def test_a_satellite_on_the_boresight_is_the_one_candidate_of_a_narrow_view(scen
     assert candidate_keys(report) == {"HST"}
     direction = report.candidates[0].direction
     expected = site.get_topocentric_to_satellite(epoch, constellation["HST"], ReferenceFrame.TEME)
-    assert (direction.right_ascension, direction.declination, direction.range) == (
-        expected.right_ascension, expected.declination, expected.range)
+    # The members' states come from the vector kernel, the single look from the scalar one: 1e-9 km.
+    assert (direction.right_ascension, direction.declination, direction.range) == pytest.approx(
+        (expected.right_ascension, expected.declination, expected.range), abs=1e-9, rel=0)
 
 
 @pytest.mark.parametrize("half_angle", [-1.0, 0.0, 20.0, 60.0, 90.0, 120.0, 179.0, 180.0])
@@ -110,8 +111,8 @@ def test_j2000_gives_the_same_candidates_with_j2000_angles(scene, no_key_leaks):
     for candidate in j2000.candidates:
         expected = site.get_topocentric_to_satellite(epoch, constellation[candidate.satellite_id],
                                                      ReferenceFrame.J2000)
-        assert (candidate.direction.right_ascension, candidate.direction.declination) == (
-            expected.right_ascension, expected.declination)
+        assert (candidate.direction.right_ascension, candidate.direction.declination) == pytest.approx(
+            (expected.right_ascension, expected.declination), abs=1e-9, rel=0)
     moved = {c.satellite_id: c.direction.right_ascension for c in teme.candidates}
     assert all(moved[c.satellite_id] != c.direction.right_ascension for c in j2000.candidates)
     assert j2000.reference_frame == ReferenceFrame.J2000

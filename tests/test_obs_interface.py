@@ -142,7 +142,8 @@ def test_libsaal_failures_are_runtime_errors_with_its_text(load, saal_lib, funct
 
 def test_no_duplicates_refuses_a_second_load_of_one_observation(load):
     first = load(TYPE3)
-    assert load(TYPE3) != first  # the extension's mode gives every load its own key
+    second = load(TYPE3)
+    assert second != first  # the extension's mode gives every load its own key
     saal.set_key_mode(enums.SAALKeyMode.NoDuplicates)
     try:
         # Another range at the same satellite, sensor, instant and type is the same observation.
@@ -151,9 +152,10 @@ def test_no_duplicates_refuses_a_second_load_of_one_observation(load):
         load(TYPE3[:74] + "2")  # another type is another observation
     finally:
         saal.set_key_mode(enums.SAALKeyMode.DirectMemoryAccess)
-    assert str(raised.value) == (
+    # Either of the two equal loads may be the one the store names.
+    assert str(raised.value) in {
         f"ObsAddFrB3Card: observation of satellite 25544 by sensor 211 at ds50 {obs.get_ob_array(first)[3]!r} "
-        f"type 3 is already loaded (key {first}) and the key mode is NoDuplicates")
+        f"type 3 is already loaded (key {key}) and the key mode is NoDuplicates" for key in (first, second)}
 
 
 def digits(value, width):

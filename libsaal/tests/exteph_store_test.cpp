@@ -189,6 +189,31 @@ TEST(ExtEphStore, PointRefusalsLeaveTheEphemerisAsItWas) {
   EXPECT_EQ(ExtEphRemoveSat(key), 0);
 }
 
+TEST(ExtEphStore, ALookupThisThreadKeptNeverOutlivesARemovalOrAChange) {
+  // Readers keep their last lookups; each of these must see the store as it is now.
+  const int64_t removed = minute_sampled_orbit(20), grown = minute_sampled_orbit(20);
+  double t, p[3], v[3];
+  int32_t rev, n = 0;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    ASSERT_EQ(ExtEphDs50UTC(removed, 27000.0, &t, p, v, &rev), 0);
+    ASSERT_EQ(ExtEphGetNumPts(grown, &n), 0);
+  }
+  ASSERT_EQ(ExtEphRemoveSat(removed), 0);
+  EXPECT_EQ(ExtEphDs50UTC(removed, 27000.0, &t, p, v, &rev), 1);
+  EXPECT_EQ(last_error(), "ExtEphDs50UTC: key " + std::to_string(removed) + " not found");
+  EXPECT_EQ(ExtEphGetNumPts(removed, &n), 1);
+  const double pos[3] = {7000, 0, 0}, vel[3] = {0, 7.5, 0};
+  ASSERT_EQ(ExtEphAddSatEphem(grown, 27001.0, pos, vel, 99), 0);
+  ASSERT_EQ(ExtEphGetNumPts(grown, &n), 0);
+  EXPECT_EQ(n, 21);
+  double first = 0, last = 0;
+  ASSERT_EQ(ExtEphStartEndTime(grown, &first, &last), 0);
+  EXPECT_EQ(last, 27001.0);
+  ASSERT_EQ(ExtEphDs50UTC(grown, 27001.0, &t, p, v, &rev), 0);
+  EXPECT_EQ(rev, 99);
+  EXPECT_EQ(ExtEphRemoveSat(grown), 0);
+}
+
 TEST(ExtEphStore, ConcurrentReadersOfOneKeyGetTheSerialAnswers) {
   const int64_t key = minute_sampled_orbit(600);
   ASSERT_GT(key, 0) << last_error();

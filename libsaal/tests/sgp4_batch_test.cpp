@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -113,6 +114,100 @@ TEST_F(Sgp4Batch, EqualsTheOneTimeCallForEveryVerificationAndSampleSet) {
   EXPECT_LE(worst_velocity, 1e-12);
   EXPECT_GT(failed_rows, 0) << "the verification set has decaying and failing cases";
   std::printf("batch vs one-time: worst position %.3g km, velocity %.3g km/s\n", worst_position, worst_velocity);
+}
+
+TEST_F(Sgp4Batch, SetsSideBySideEqualTheOneTimeCall) {
+  // Every verification case and sample set at its own span and around epoch, the (set, time)
+  // pairs shuffled into one call, so near-Earth, deep-space, resonant and failing sets share lanes.
+  const auto dir = reference_data::sgp4_package_dir();
+  REQUIRE_REFERENCE_FILE(dir / "SGP4-VER.TLE");
+  std::vector<std::unique_ptr<Registered>> registrations;
+  std::vector<std::vector<double>> spans;
+  for (const VerificationCase& c : verification_cases(dir)) {
+    registrations.push_back(std::make_unique<Registered>(c.line1, c.line2));
+    spans.push_back(driver_times(c));
+  }
+  for (const auto& [line1, line2] : sample_sets()) {
+    registrations.push_back(std::make_unique<Registered>(line1, line2));
+    spans.emplace_back();
+  }
+  struct Pair {
+    std::size_t set;
+    double t;  // minutes since the set's epoch
+  };
+  std::vector<Pair> pairs;
+  for (std::size_t s = 0; s < registrations.size(); ++s) {
+    for (double t : spans[s]) pairs.push_back({s, t});
+    for (double t = -1440.0; t <= 3.0 * 1440.0; t += 97.3) pairs.push_back({s, t});
+  }
+  std::mt19937 rng(20261216);
+  std::shuffle(pairs.begin(), pairs.end(), rng);
+  std::vector<int64_t> keys;
+  std::vector<double> ds50;
+  for (const Pair& p : pairs) {
+    keys.push_back(registrations[p.set]->key());
+    ds50.push_back(registrations[p.set]->epoch() + p.t / 1440.0);
+  }
+  keys.push_back(registrations[0]->key());
+  ds50.push_back(std::nan(""));
+  const auto n = static_cast<int32_t>(keys.size());
+  std::vector<double> pos_vel(6 * keys.size());
+  std::vector<int32_t> errors(keys.size());
+  EXPECT_EQ(Sgp4PropDs50UtcPosVelSets(keys.data(), n, ds50.data(), pos_vel.data(), errors.data()), 1);
+  EXPECT_EQ(errors.back(), -1);
+
+  // As above, a set's states past its first failure on either side of epoch are not compared.
+  std::vector<double> ahead(registrations.size(), 1e300), behind(registrations.size(), -1e300);
+  std::vector<int> codes(pairs.size());
+  std::vector<std::array<double, 6>> expected(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (Sgp4PropDs50UtcPosVel(keys[i], ds50[i], expected[i].data(), expected[i].data() + 3) == 0) continue;
+    codes[i] = sgp4_error_code(last_error());
+    double& edge = pairs[i].t >= 0.0 ? ahead[pairs[i].set] : behind[pairs[i].set];
+    edge = pairs[i].t >= 0.0 ? std::min(edge, pairs[i].t) : std::max(edge, pairs[i].t);
+  }
+  double worst_position = 0.0, worst_velocity = 0.0;
+  int failed_rows = 0;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].t > ahead[pairs[i].set] || pairs[i].t < behind[pairs[i].set]) continue;
+    if (codes[i] < 0) EXPECT_GE(errors[i], 7) << "set " << pairs[i].set << " at " << pairs[i].t;
+    else ASSERT_EQ(errors[i], codes[i]) << "set " << pairs[i].set << " at " << pairs[i].t;
+    if (codes[i] != 0) {
+      EXPECT_TRUE(std::isnan(pos_vel[6 * i]));
+      ++failed_rows;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      worst_position = std::max(worst_position, std::abs(pos_vel[6 * i + k] - expected[i][k]));
+      worst_velocity = std::max(worst_velocity, std::abs(pos_vel[6 * i + 3 + k] - expected[i][3 + k]));
+    }
+  }
+  EXPECT_LE(worst_position, 1e-9);
+  EXPECT_LE(worst_velocity, 1e-12);
+  EXPECT_GT(failed_rows, 0);
+
+  // The same call again gives the same bits.
+  std::vector<double> again(pos_vel.size());
+  Sgp4PropDs50UtcPosVelSets(keys.data(), n, ds50.data(), again.data(), errors.data());
+  EXPECT_EQ(std::memcmp(again.data(), pos_vel.data(), 8 * again.size()), 0);
+  std::printf("sets vs one-time: worst position %.3g km, velocity %.3g km/s\n", worst_position, worst_velocity);
+}
+
+TEST_F(Sgp4Batch, SetsCallsAreRefusedAsTheBatchOnes) {
+  Registered iss(kIss1, kIss2);
+  const int64_t keys[2] = {iss.key(), iss.key() + 1000};
+  const double times[2] = {iss.epoch(), iss.epoch()};
+  double pos_vel[12] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  int32_t errors[2] = {7, 7};
+  EXPECT_EQ(Sgp4PropDs50UtcPosVelSets(keys, 2, times, pos_vel, errors), 1);
+  EXPECT_NE(last_error().find("Sgp4PropDs50UtcPosVelSets: key " + std::to_string(keys[1]) + " is not initialised"),
+            std::string::npos)
+      << last_error();
+  EXPECT_EQ(Sgp4PropDs50UtcPosVelSets(keys, -1, times, pos_vel, errors), 1);
+  EXPECT_EQ(Sgp4PropDs50UtcPosVelSets(keys, 1, nullptr, pos_vel, errors), 1);
+  EXPECT_TRUE(std::all_of(pos_vel, pos_vel + 12, [](double v) { return v == 7.0; }));
+  EXPECT_EQ(errors[0], 7);
+  EXPECT_EQ(Sgp4PropDs50UtcPosVelSets(keys, 0, nullptr, nullptr, nullptr), 0);
 }
 
 TEST_F(Sgp4Batch, ManyKeysAreKeyMajorAndEachFailedTimeFailsAlone) {

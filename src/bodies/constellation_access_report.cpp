@@ -28,19 +28,25 @@ vb::Result<HorizonAccessReport> constellation_horizon_access_report(const Conste
 
   // Declared first so that it is handed back last, after every member's, however the call ends.
   const Ephemeris site_ephemeris = observatory_sample_ephemeris(site, start, end, sampling.value());
+  // Every member scans the same times against the same site: its look there is worked out once.
+  // The ephemerides' span, in the UTC counts they were sampled at (ephemeris_sampling checked it).
+  const UtcSpan span = vb::unwrap(ephemeris_utc_span(start, end));
+  const HorizonSiteTrack site_track = horizon_site_track(site_ephemeris, span.start, span.end, min_duration_days);
   const std::vector<MemberEphemeris> members =
       constellation_member_ephemerides(constellation, start, end, sampling.value());
 
   std::vector<std::optional<MemberAccesses>> per_member(members.size());
   vb::pool::parallel_for(members.size(), [&](std::size_t i) {
     const Ephemeris& ephemeris = members[i].ephemeris;
-    vb::Result<HorizonScanTrack> track = horizon_scan_track(ephemeris, min_duration_days);
+    // An ephemeris is made only for a member with a propagator.
+    vb::Result<HorizonScanTrack> track =
+        horizon_scan_track_from_sgp4(ephemeris, *members[i].satellite->propagator, min_duration_days);
     if (!track.ok()) {
       per_member[i] = MemberAccesses(std::move(track).error());
       return;
     }
     per_member[i] = ephemeris_get_horizon_accesses(ephemeris, site_ephemeris, min_el, min_duration_days,
-                                                   track.value());
+                                                   track.value(), site_track);
   });
 
   HorizonAccessReport report{{}, start, end, min_el, min_duration_days};

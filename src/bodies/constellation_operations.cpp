@@ -112,7 +112,9 @@ KeyedResults<std::optional<CartesianState>> constellation_states_at(const Conste
   // pool, so every set meets the vector kernel in the same lane whatever the thread count.
   const double utc_days = utc.ok() ? utc.value() : 0.0;
   const std::span<const double> times(&utc_days, 1);
-  std::vector<std::optional<CartesianState>> states(members.size());
+  KeyedResults<std::optional<CartesianState>> results;
+  results.reserve(members.size());
+  for (const auto& member : members) results.emplace_back(member.first, std::nullopt);
   const std::size_t batches = (propagators.size() + kStatesPerBatch - 1) / kStatesPerBatch;
   vb::pool::parallel_for(batches, [&](std::size_t batch) {
     const std::size_t first = batch * kStatesPerBatch;
@@ -122,12 +124,9 @@ KeyedResults<std::optional<CartesianState>> constellation_states_at(const Conste
     for (std::size_t k = 0; k < count; ++k) {
       // The state carries the epoch as given, as a member's own state does.
       if (found[k]) found[k]->epoch = epoch;
-      states[owners[first + k]] = std::move(found[k]);
+      results[owners[first + k]].second = std::move(found[k]);
     }
   });
-  KeyedResults<std::optional<CartesianState>> results;
-  results.reserve(members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) results.emplace_back(members[i].first, std::move(states[i]));
   return results;
 }
 

@@ -35,7 +35,9 @@ vb::Result<std::optional<HorizonAccessReport>> satellite_get_observatory_access_
       satellite_sample_ephemeris(satellite, start, end, sampling.value());
   if (!satellite_ephemeris) return Found();
   // Every site scans the same times: the satellite is interpolated there once for all of them.
-  vb::Result<HorizonScanTrack> track = horizon_scan_track(*satellite_ephemeris, min_duration_days);
+  // An ephemeris is made only for a satellite with a propagator.
+  vb::Result<HorizonScanTrack> track =
+      horizon_scan_track_from_sgp4(*satellite_ephemeris, *satellite.propagator, min_duration_days);
   if (!track.ok()) return std::move(track).error();
 
   std::vector<std::optional<SiteAccesses>> per_site(observatories.size());

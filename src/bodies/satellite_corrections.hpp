@@ -25,4 +25,10 @@ vb::Result<PartialsMatrix> satellite_get_jacobian(const Satellite& satellite, co
                                                   bool estimate_drag, bool estimate_srp,
                                                   const std::vector<bool>& wrapped_rows = {});
 
+// Partials of the satellite's set with its own predictions given and the perturbed sets predicted
+// together (tle_jacobian_of_sets).
+vb::Result<PartialsMatrix> satellite_get_jacobian_of_sets(const Satellite& satellite, const std::vector<double>& nominal,
+                                                          const SetsPrediction& predict_sets, bool estimate_drag,
+                                                          bool estimate_srp, const std::vector<bool>& wrapped_rows = {});
+
 }  // namespace vorantis

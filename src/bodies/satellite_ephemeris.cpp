@@ -1,5 +1,6 @@
 #include "src/bodies/satellite_ephemeris.hpp"
 
+#include <span>
 #include <utility>
 
 #include "binding/vb/cancellation.hpp"
@@ -54,11 +55,15 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
   if (nodes) nodes->push_back({first->epoch.days_since_1950, {as_array(first->position), as_array(first->velocity)}});
   if (sampling.start_only) return ephemeris;
 
-  SampledStates points(propagator, [&](double t, const CartesianState& state) {
-    const EphemerisPoint point{as_array(state.position), as_array(state.velocity)};
-    vb::Result<void> added = ext_eph_add_point(ephemeris.key, t, point);
+  // Each block of states goes to the store in one call, under one write lock.
+  SampledStates points(propagator, [&](std::span<const double> times, std::span<const double> pos_vel) {
+    vb::Result<void> added = ext_eph_add_points(ephemeris.key, times, pos_vel);
     if (!added.ok()) vb::abort(added.error().message);
-    if (nodes) nodes->push_back({t, point});
+    if (!nodes) return;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      const double* s = pos_vel.data() + 6 * k;
+      nodes->push_back({times[k], EphemerisPoint{{s[0], s[1], s[2]}, {s[3], s[4], s[5]}}});
+    }
   });
   const auto add_sample = [&](double t) {
     vb::cancellation::stop_point();

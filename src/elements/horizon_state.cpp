@@ -9,13 +9,17 @@
 namespace vorantis {
 
 HorizonState horizon_state_from_teme_states(const CartesianState& sensor, const CartesianState& target) {
-  const double theta = epoch_fk5_greenwich_angle(sensor.epoch);
-  const std::array<double, 3> site = as_array(sensor.position);
-  const std::array<double, kTopoSize> topo = topocentric_components(
-      theta, site_geodetic_from_teme(theta, site), site, as_array(target.position), as_array(target.velocity));
+  const SiteLook look = site_look_from_teme(epoch_fk5_greenwich_angle(sensor.epoch), as_array(sensor.position));
+  return horizon_state_from_site_look(look, sensor.epoch, as_array(target.position), as_array(target.velocity));
+}
+
+HorizonState horizon_state_from_site_look(const SiteLook& sensor, const Epoch& epoch,
+                                          const std::array<double, 3>& target_position,
+                                          const std::array<double, 3>& target_velocity) {
+  const std::array<double, kTopoSize> topo = topocentric_components(sensor, target_position, target_velocity);
   HorizonElements elements{topo[kTopoAz], topo[kTopoEl], topo[kTopoRange], topo[kTopoRangeDot],
                            topo[kTopoAzDot], topo[kTopoElDot]};
-  return HorizonState{sensor.epoch, elements};
+  return HorizonState{epoch, elements};
 }
 
 }  // namespace vorantis

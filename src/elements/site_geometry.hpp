@@ -15,11 +15,29 @@ namespace vorantis {
 // Callers that look at many satellites from one site derive them once.
 GeodeticPosition site_geodetic_from_teme(double theta, const std::array<double, 3>& site_position);
 
+// Everything about a site at one instant that does not depend on what it looks at: its TEME
+// position, the Greenwich angle, the geodetic coordinates re-derived from the two, and its local
+// vertical in TEME (the zenith of that latitude and local sidereal angle).
+struct SiteLook {
+  std::array<double, 3> position{};
+  double theta = 0.0;  // radians
+  GeodeticPosition geodetic;
+  std::array<double, 3> up{};
+};
+SiteLook site_look_from_teme(double theta, const std::array<double, 3>& site_position);
+
 // libsaal's ten topocentric slots of the satellite seen from the site, whose geodetic latitude and
 // longitude (degrees) are those of `site_geodetic_from_teme` at the same angle.
 std::array<double, kTopoSize> topocentric_components(double theta, const GeodeticPosition& site,
                                                      const std::array<double, 3>& site_position,
                                                      const std::array<double, 3>& satellite_position,
                                                      const std::array<double, 3>& satellite_velocity);
+
+// The same slots seen from a site look.
+inline std::array<double, kTopoSize> topocentric_components(const SiteLook& site,
+                                                            const std::array<double, 3>& satellite_position,
+                                                            const std::array<double, 3>& satellite_velocity) {
+  return topocentric_components(site.theta, site.geodetic, site.position, satellite_position, satellite_velocity);
+}
 
 }  // namespace vorantis

@@ -67,16 +67,22 @@ vb::Result<TLE> tle_with_elements(const TLE& tle, const KeplerianElements& eleme
   return tle_new(tle.id, tle.norad_id, tle.name, tle.classification, tle.designator, state, force_properties);
 }
 
-// The predictions of one perturbed set; its satellite lives only for this call.
-vb::Result<std::vector<double>> perturbed_prediction(const TLE& tle, const KeplerianElements& elements,
-                                                     const ForceProperties& force_properties,
-                                                     const PredictionFunction& predict) {
-  auto perturbed = tle_with_elements(tle, elements, force_properties);
+// A column's perturbed set; libsaal refusing it is an internal abort.
+TLE perturbed_set(const TLE& tle, const PerturbedColumn& column) {
+  auto perturbed = tle_with_elements(tle, column.elements, column.force_properties);
   if (!perturbed.ok()) vb::abort(perturbed.error().message);
-  Satellite satellite = satellite_from_tle(std::move(perturbed).value());
-  auto values = predict(satellite);
-  satellite.release();
-  return values;
+  return std::move(perturbed).value();
+}
+
+// The forward differences of one column; the perturbed values must cover the nominal ones.
+void fill_difference_column(PartialsMatrix& partials, Eigen::Index column, const std::vector<double>& y,
+                            const std::vector<double>& values, double step, const std::vector<bool>& wrapped_rows) {
+  vb::expect(values.size() >= y.size(), "a perturbed prediction has fewer values than the nominal one");
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    double difference = values[k] - y[k];
+    if (k < wrapped_rows.size() && wrapped_rows[k]) difference = wrapped_degrees(difference);
+    partials(static_cast<Eigen::Index>(k), column) = difference / step;
+  }
 }
 
 }  // namespace
@@ -120,55 +126,74 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
   return tle_with_elements(tle, keplerian_from_mean_equinoctial(e), force_properties);
 }
 
-vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction& predict, bool solve_drag,
-                                        bool solve_srp, const std::vector<bool>& wrapped_rows) {
-  Satellite nominal_satellite = satellite_from_tle(tle.clone());
-  auto nominal = predict(nominal_satellite);
-  if (!nominal.ok()) return std::move(nominal).error();
-  const std::vector<double>& y = nominal.value();
-  const Eigen::Index rows = static_cast<Eigen::Index>(y.size());
-  PartialsMatrix partials = PartialsMatrix::Zero(rows, solve_for_count(solve_drag, solve_srp));
-
-  auto fill_column = [&](Eigen::Index column, double step, const KeplerianElements& elements,
-                         const ForceProperties& force_properties) -> vb::Result<void> {
-    auto perturbed = perturbed_prediction(tle, elements, force_properties, predict);
-    if (!perturbed.ok()) return std::move(perturbed).error();
-    const std::vector<double>& values = perturbed.value();
-    vb::expect(values.size() >= y.size(), "a perturbed prediction has fewer values than the nominal one");
-    for (std::size_t k = 0; k < y.size(); ++k) {
-      double difference = values[k] - y[k];
-      if (k < wrapped_rows.size() && wrapped_rows[k]) difference = wrapped_degrees(difference);
-      partials(static_cast<Eigen::Index>(k), column) = difference / step;
-    }
-    return {};
-  };
-
+vb::Result<std::vector<PerturbedColumn>> tle_perturbed_columns(const TLE& tle, bool solve_drag, bool solve_srp) {
   vb::Result<MeanEquinoctial> mean = tle_mean_equinoctial(tle.keplerian_state.keplerian_type, tle.key,
                                                           tle.keplerian_state.epoch.days_since_1950);
   if (!mean.ok()) return std::move(mean).error();
   const MeanEquinoctial& e = mean.value();
+  std::vector<PerturbedColumn> columns;
+  columns.reserve(static_cast<std::size_t>(solve_for_count(solve_drag, solve_srp)));
   for (std::size_t i = 0; i < 6; ++i) {
     MeanEquinoctial shifted = e;
     shifted[i] += kElementSteps[i];
-    auto filled = fill_column(static_cast<Eigen::Index>(i), kElementSteps[i], keplerian_from_mean_equinoctial(shifted),
-                              tle.force_properties);
-    if (!filled.ok()) return std::move(filled).error();
+    columns.push_back({keplerian_from_mean_equinoctial(shifted), tle.force_properties, kElementSteps[i]});
   }
   // The force-model columns perturb the set's own elements, not ones re-derived from SGP4.
-  Eigen::Index column = 6;
   if (solve_drag) {
     ForceProperties force_properties = tle.force_properties;
     force_properties.drag_coefficient += kDragCoefficientStep;
-    auto filled = fill_column(column++, kDragCoefficientStep, tle.keplerian_state.elements, force_properties);
-    if (!filled.ok()) return std::move(filled).error();
+    columns.push_back({tle.keplerian_state.elements, force_properties, kDragCoefficientStep});
   }
   if (solve_srp) {
     ForceProperties force_properties = tle.force_properties;
     force_properties.srp_coefficient += kSrpCoefficientStep;
-    auto filled = fill_column(column, kSrpCoefficientStep, tle.keplerian_state.elements, force_properties);
-    if (!filled.ok()) return std::move(filled).error();
+    columns.push_back({tle.keplerian_state.elements, force_properties, kSrpCoefficientStep});
   }
+  return columns;
+}
+
+vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction& predict, bool solve_drag,
+                                        bool solve_srp, const std::vector<bool>& wrapped_rows) {
+  Satellite nominal_satellite = satellite_from_tle(tle.clone());
+  auto nominal = predict(nominal_satellite);
   nominal_satellite.release();
+  if (!nominal.ok()) return std::move(nominal).error();
+  const std::vector<double>& y = nominal.value();
+  PartialsMatrix partials = PartialsMatrix::Zero(static_cast<Eigen::Index>(y.size()), solve_for_count(solve_drag, solve_srp));
+  vb::Result<std::vector<PerturbedColumn>> columns = tle_perturbed_columns(tle, solve_drag, solve_srp);
+  if (!columns.ok()) return std::move(columns).error();
+  for (std::size_t i = 0; i < columns.value().size(); ++i) {
+    const PerturbedColumn& column = columns.value()[i];
+    // Each perturbed satellite lives only for its own prediction.
+    Satellite satellite = satellite_from_tle(perturbed_set(tle, column));
+    auto values = predict(satellite);
+    satellite.release();
+    if (!values.ok()) return std::move(values).error();
+    fill_difference_column(partials, static_cast<Eigen::Index>(i), y, values.value(), column.step, wrapped_rows);
+  }
+  return partials;
+}
+
+vb::Result<PartialsMatrix> tle_jacobian_of_sets(const TLE& tle, const std::vector<double>& nominal,
+                                                const SetsPrediction& predict_sets, bool solve_drag, bool solve_srp,
+                                                const std::vector<bool>& wrapped_rows) {
+  vb::Result<std::vector<PerturbedColumn>> columns = tle_perturbed_columns(tle, solve_drag, solve_srp);
+  if (!columns.ok()) return std::move(columns).error();
+  std::vector<InertialPropagator> sets;
+  sets.reserve(columns.value().size());
+  for (const PerturbedColumn& column : columns.value()) sets.push_back(InertialPropagator::from_tle(perturbed_set(tle, column)));
+  std::vector<const InertialPropagator*> handed;
+  for (const InertialPropagator& set : sets) handed.push_back(&set);
+  auto predicted = predict_sets(handed);
+  for (InertialPropagator& set : sets) set.release();
+  if (!predicted.ok()) return std::move(predicted).error();
+  vb::expect(predicted.value().size() == columns.value().size(), "a prediction missing for a perturbed set");
+  PartialsMatrix partials = PartialsMatrix::Zero(static_cast<Eigen::Index>(nominal.size()),
+                                                 static_cast<Eigen::Index>(columns.value().size()));
+  for (std::size_t i = 0; i < columns.value().size(); ++i) {
+    fill_difference_column(partials, static_cast<Eigen::Index>(i), nominal, predicted.value()[i],
+                           columns.value()[i].step, wrapped_rows);
+  }
   return partials;
 }
 

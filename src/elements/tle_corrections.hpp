@@ -17,6 +17,7 @@
 
 #include "binding/vb/outcome.hpp"
 #include "src/elements/tle.hpp"
+#include "src/propagation/inertial_propagator.hpp"
 
 namespace vorantis {
 
@@ -27,6 +28,9 @@ using PartialsMatrix = Eigen::MatrixXd;
 // The values a satellite predicts for one measurement (an observation's used kinds, in order),
 // or why it cannot predict them.
 using PredictionFunction = std::function<vb::Result<std::vector<double>>(const Satellite&)>;
+// The predictions of several sets at once, in the order given, or the first set's error in that order.
+using SetsPrediction =
+    std::function<vb::Result<std::vector<std::vector<double>>>(std::span<const InertialPropagator* const>)>;
 
 // Finite-difference steps of the element columns; mean longitude (degrees) needs a finer step than
 // the dimensionless elements and the mean motion (rev/day).
@@ -57,5 +61,23 @@ vb::Result<TLE> tle_apply_correction(const TLE& tle, std::span<const double> del
 // error is returned as it is.
 vb::Result<PartialsMatrix> tle_jacobian(const TLE& tle, const PredictionFunction& predict, bool solve_drag,
                                         bool solve_srp, const std::vector<bool>& wrapped_rows = {});
+
+// What one column of the partials perturbs: the elements and force properties of its set, and the step.
+struct PerturbedColumn {
+  KeplerianElements elements;
+  ForceProperties force_properties;
+  double step = 0.0;
+};
+// The columns in solve-for order: each mean equinoctial element of the set stepped in turn, then the
+// drag and SRP coefficients of the set's own elements.
+// A set SGP4 cannot propagate at its own epoch is tle_mean_equinoctial's RuntimeError.
+vb::Result<std::vector<PerturbedColumn>> tle_perturbed_columns(const TLE& tle, bool solve_drag, bool solve_srp);
+
+// The same partials as tle_jacobian, with the set's own predictions `nominal` given and every
+// perturbed set predicted in one call of `predict_sets` (in column order), so that a caller can
+// propagate them together. The perturbed sets are registered for that call only.
+vb::Result<PartialsMatrix> tle_jacobian_of_sets(const TLE& tle, const std::vector<double>& nominal,
+                                                const SetsPrediction& predict_sets, bool solve_drag, bool solve_srp,
+                                                const std::vector<bool>& wrapped_rows = {});
 
 }  // namespace vorantis

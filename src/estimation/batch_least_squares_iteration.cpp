@@ -2,48 +2,76 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "binding/vb/cancellation.hpp"
 #include "src/bodies/satellite_corrections.hpp"
 #include "src/estimation/measurements.hpp"
+#include "src/propagation/inertial_propagator_states.hpp"
 
 namespace vorantis {
 namespace {
 
-// The observations' measured values and weights stacked in observation order, and which rows
-// hold right ascensions.
+// The observations' measured values and weights stacked in observation order, which rows hold
+// right ascensions, and each observation's measured kinds.
 struct StackedMeasurements {
   Eigen::VectorXd values;
   Eigen::VectorXd weights;
   std::vector<bool> wrapped;
+  std::vector<std::vector<MeasurementKind>> kinds;
 };
 
 StackedMeasurements stack_measurements(const std::vector<Observation>& observations) {
   std::vector<double> values, weights;
-  std::vector<bool> wrapped;
+  StackedMeasurements stacked;
+  stacked.kinds.reserve(observations.size());
   for (const Observation& observation : observations) {
     MeasuredValues measured = observation_values_and_weights(observation);
     values.insert(values.end(), measured.values.begin(), measured.values.end());
     weights.insert(weights.end(), measured.weights.begin(), measured.weights.end());
-    for (MeasurementKind kind : observation_measurement_kinds(observation)) wrapped.push_back(is_wrapped_kind(kind));
+    stacked.kinds.push_back(observation_measurement_kinds(observation));
+    for (MeasurementKind kind : stacked.kinds.back()) stacked.wrapped.push_back(is_wrapped_kind(kind));
   }
-  return {Eigen::Map<Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size())),
-          Eigen::Map<Eigen::VectorXd>(weights.data(), static_cast<Eigen::Index>(weights.size())), std::move(wrapped)};
+  stacked.values = Eigen::Map<Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
+  stacked.weights = Eigen::Map<Eigen::VectorXd>(weights.data(), static_cast<Eigen::Index>(weights.size()));
+  return stacked;
 }
 
-// Every observation's predictions, stacked like the measurements; the first error ends it.
-vb::Result<std::vector<double>> stacked_predictions(const std::vector<Observation>& observations,
-                                                    const Satellite& satellite) {
-  std::vector<double> stacked;
-  for (const Observation& observation : observations) {
+// Every observation's predictions by each of the sets, stacked like the measurements: all sets at
+// all observation times in one batch call. The first error, set by set in the order given, ends it.
+vb::Result<std::vector<std::vector<double>>> predictions_of_sets(const std::vector<Observation>& observations,
+                                                                 const StackedMeasurements& measured,
+                                                                 std::span<const double> ds50,
+                                                                 std::span<const InertialPropagator* const> sets,
+                                                                 std::span<const std::string* const> ids) {
+  const std::vector<std::optional<CartesianState>> states = inertial_propagators_states_at(sets, ds50);
+  std::vector<std::vector<double>> predictions;
+  predictions.reserve(sets.size());
+  for (std::size_t k = 0; k < sets.size(); ++k) {
     vb::cancellation::stop_point();
-    auto predicted = observation_predicted_values(observation, satellite);
+    auto predicted = stacked_predicted_values(observations, measured.kinds,
+                                              std::span(states).subspan(k * ds50.size(), ds50.size()), *ids[k]);
     if (!predicted.ok()) return std::move(predicted).error();
-    stacked.insert(stacked.end(), predicted.value().begin(), predicted.value().end());
+    predictions.push_back(std::move(predicted).value());
   }
-  return stacked;
+  return predictions;
+}
+
+// The estimate's own predictions; a satellite without a propagator has none at any observation.
+vb::Result<std::vector<double>> estimate_predictions(const std::vector<Observation>& observations,
+                                                    const StackedMeasurements& measured, std::span<const double> ds50,
+                                                    const Satellite& estimate) {
+  if (!estimate.propagator) {
+    const std::vector<std::optional<CartesianState>> none(observations.size());
+    return stacked_predicted_values(observations, measured.kinds, none, estimate.id);
+  }
+  const InertialPropagator* set[1] = {&*estimate.propagator};
+  const std::string* id[1] = {&estimate.id};
+  auto predicted = predictions_of_sets(observations, measured, ds50, set, id);
+  if (!predicted.ok()) return std::move(predicted).error();
+  return std::move(predicted.value().front());
 }
 
 vb::Error as_runtime_error(vb::Error error) { return vb::runtime_error(std::move(error.message)); }
@@ -55,7 +83,9 @@ vb::Result<void> batch_least_squares_iterate(BatchLeastSquares& estimator) {
   const std::vector<Observation>& observations = estimator.observations;
   const StackedMeasurements measured = stack_measurements(observations);
 
-  auto predicted = stacked_predictions(observations, estimator.current_estimate);
+  const std::vector<double> ds50 = observation_day_counts(observations);
+
+  auto predicted = estimate_predictions(observations, measured, ds50, estimator.current_estimate);
   if (!predicted.ok()) return as_runtime_error(std::move(predicted).error());
   Eigen::VectorXd residuals = measured.values - Eigen::Map<const Eigen::VectorXd>(predicted.value().data(),
                                                                                  measured.values.rows());
@@ -63,16 +93,17 @@ vb::Result<void> batch_least_squares_iterate(BatchLeastSquares& estimator) {
     if (measured.wrapped[static_cast<std::size_t>(k)]) residuals[k] = wrapped_degrees(residuals[k]);
   }
 
-  // The partials of all observations at once: each perturbed set is built once per iteration and
-  // predicts every observation, which gives the same rows as one set per observation.
-  // tle_jacobian predicts its nominal set first: that is the estimate's own prediction, made above.
-  bool nominal_pending = true;
-  const PredictionFunction predict = [&](const Satellite& satellite) -> vb::Result<std::vector<double>> {
-    if (std::exchange(nominal_pending, false)) return predicted.value();
-    return stacked_predictions(observations, satellite);
+  // The partials of all observations at once: every perturbed set is built once per iteration and
+  // all of them predict every observation in one batch call, which gives the same rows as one set
+  // per observation.
+  const SetsPrediction predict_sets = [&](std::span<const InertialPropagator* const> sets) {
+    std::vector<const std::string*> ids;
+    ids.reserve(sets.size());
+    for (const InertialPropagator* set : sets) ids.push_back(&set->tle()->id);
+    return predictions_of_sets(observations, measured, ds50, sets, ids);
   };
-  auto partials = satellite_get_jacobian(estimator.current_estimate, predict, estimator.estimate_drag,
-                                         estimator.estimate_srp, measured.wrapped);
+  auto partials = satellite_get_jacobian_of_sets(estimator.current_estimate, predicted.value(), predict_sets,
+                                                 estimator.estimate_drag, estimator.estimate_srp, measured.wrapped);
   if (!partials.ok()) return as_runtime_error(std::move(partials).error());
 
   const NormalEquationsStep step = normal_equations_step(partials.value(), measured.weights, residuals);

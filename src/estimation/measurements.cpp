@@ -1,9 +1,12 @@
 #include "src/estimation/measurements.hpp"
 
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 
 #include "src/sites/observatory.hpp"
+#include "src/time/epoch_conversions.hpp"
 #include "src/time/epoch_text.hpp"
 
 namespace vorantis {
@@ -60,19 +63,56 @@ MeasuredValues observation_values_and_weights(const Observation& observation) {
   return measured;
 }
 
+namespace {
+
+vb::Error propagation_error(const std::string& satellite_id, const Epoch& epoch) {
+  // Like every text form of an epoch, the time reads the day count as UTC whatever its label.
+  return vb::runtime_error("Error propagating satellite " + satellite_id + " to " + epoch_iso_text(epoch));
+}
+
+void append_predicted_values(const Observation& observation, std::span<const MeasurementKind> kinds,
+                             const CartesianState& state, std::vector<double>& values) {
+  const TopocentricElements predicted = predict_topocentric_observation(observation.observer_teme_position, state);
+  for (MeasurementKind kind : kinds) values.push_back(value_of(predicted, kind));
+}
+
+}  // namespace
+
 vb::Result<std::vector<double>> observation_predicted_values(const Observation& observation,
                                                              const Satellite& satellite) {
   const std::optional<CartesianState> state = satellite_state_at(satellite, observation.epoch);
-  if (!state) {
-    // Like every text form of an epoch, the time reads the day count as UTC whatever its label.
-    return vb::runtime_error("Error propagating satellite " + satellite.id + " to " +
-                             epoch_iso_text(observation.epoch));
-  }
-  const TopocentricElements predicted = predict_topocentric_observation(observation.observer_teme_position, *state);
-  std::vector<double> values;
+  if (!state) return propagation_error(satellite.id, observation.epoch);
   const std::vector<MeasurementKind> kinds = observation_measurement_kinds(observation);
+  std::vector<double> values;
   values.reserve(kinds.size());
-  for (MeasurementKind kind : kinds) values.push_back(value_of(predicted, kind));
+  append_predicted_values(observation, kinds, *state, values);
+  return values;
+}
+
+std::vector<double> observation_day_counts(std::span<const Observation> observations) {
+  std::vector<double> ds50;
+  ds50.reserve(observations.size());
+  // The instant's UTC count, as state_at takes it, so that both paths propagate to the same time.
+  // An epoch that cannot be converted has no state there: a NaN count fails alone in the batch call.
+  for (const Observation& observation : observations) {
+    const vb::Result<double> utc = epoch_utc_days(observation.epoch);
+    ds50.push_back(utc.ok() ? utc.value() : std::numeric_limits<double>::quiet_NaN());
+  }
+  return ds50;
+}
+
+vb::Result<std::vector<double>> stacked_predicted_values(std::span<const Observation> observations,
+                                                         std::span<const std::vector<MeasurementKind>> kinds,
+                                                         std::span<const std::optional<CartesianState>> states,
+                                                         const std::string& satellite_id) {
+  vb::expect(kinds.size() == observations.size() && states.size() == observations.size(),
+             "observations, kinds and states differ in number");
+  std::vector<double> values;
+  values.reserve(2 * observations.size());
+  for (std::size_t i = 0; i < observations.size(); ++i) {
+    if (!states[i]) return propagation_error(satellite_id, observations[i].epoch);
+    append_predicted_values(observations[i], kinds[i], *states[i], values);
+  }
   return values;
 }
 

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "binding/vb/outcome.hpp"
@@ -35,6 +38,19 @@ MeasuredValues observation_values_and_weights(const Observation& observation);
 // "Error propagating satellite <id> to <observation time>".
 vb::Result<std::vector<double>> observation_predicted_values(const Observation& observation,
                                                              const Satellite& satellite);
+
+// The UTC day counts of the observations' instants, in their order: where they are predicted (NaN for
+// an epoch that cannot be converted, where SGP4 has no state).
+std::vector<double> observation_day_counts(std::span<const Observation> observations);
+
+// The predictions of every observation stacked in observation order, from one set's states at the
+// observations' day counts (one per observation, absent where SGP4 could not propagate) and each
+// observation's measured kinds: the values observation_predicted_values gives for the same states,
+// and its error text (naming `satellite_id`) for the first observation without a state.
+vb::Result<std::vector<double>> stacked_predicted_values(std::span<const Observation> observations,
+                                                         std::span<const std::vector<MeasurementKind>> kinds,
+                                                         std::span<const std::optional<CartesianState>> states,
+                                                         const std::string& satellite_id);
 
 // The view of a TEME state from a TEME observer position (km), every optional value present. The
 // state's epoch is not read: the view depends on the two positions and the velocity only.

@@ -22,4 +22,10 @@ std::vector<std::optional<CartesianState>> inertial_propagator_states_at(const I
 std::vector<std::optional<CartesianState>> inertial_propagators_states_at(
     std::span<const InertialPropagator* const> propagators, std::span<const double> ds50_utc);
 
+// The states of one propagator at the UTC day counts into the caller's buffers, which it keeps
+// from call to call: six doubles per time (TEME position km, velocity km/s) in pos_vel and an
+// error code per time in errors, 0 where SGP4 propagated. At most 2^31 - 1 times.
+void inertial_propagator_states_into(const InertialPropagator& propagator, std::span<const double> ds50_utc,
+                                     std::span<double> pos_vel, std::span<int32_t> errors);
+
 }  // namespace vorantis

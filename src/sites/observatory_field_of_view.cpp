@@ -1,6 +1,7 @@
 #include "src/sites/observatory_field_of_view.hpp"
 
 #include "binding/vb/thread_pool.hpp"
+#include "src/bodies/constellation_operations.hpp"
 #include "src/elements/site_geometry.hpp"
 #include "src/time/epoch_conversions.hpp"
 
@@ -19,9 +20,7 @@ struct FieldOfViewLook {
 };
 
 std::optional<FieldOfViewCandidate> field_of_view_candidate(const FieldOfViewLook& look, const std::string& key,
-                                                            const Satellite& satellite) {
-  if (!satellite.propagator) return std::nullopt;
-  const std::optional<CartesianState> state = satellite_state_at(satellite, look.epoch);
+                                                            const std::optional<CartesianState>& state) {
   if (!state) return std::nullopt;
   const std::array<double, 3> sight{state->position.x - look.site_position[0],
                                     state->position.y - look.site_position[1],
@@ -53,9 +52,10 @@ vb::Result<FieldOfViewReport> observatory_field_of_view_report(const Observatory
                              as_array(boresight.observed_direction),
                              half_angle,
                              frame};
-  const ConstMemberList members = constellation_members(constellation);
+  // Every member's state first, the sets side by side in the vector kernel; then the sight tests.
+  const KeyedResults<std::optional<CartesianState>> states = constellation_states_at(constellation, epoch);
   report.candidates = vb::pool::ordered_collect<FieldOfViewCandidate>(
-      members.size(), [&](std::size_t i) { return field_of_view_candidate(look, *members[i].first, *members[i].second); });
+      states.size(), [&](std::size_t i) { return field_of_view_candidate(look, *states[i].first, states[i].second); });
   return report;
 }
 

@@ -16,6 +16,9 @@ SAAL_API int32_t SetAllKeyMode(int32_t mode);
 /* Diagnostics: live keys per store (1 TLE, 2 SGP4, 3 ExtEph, 4 Obs) and one-shot failure injection. */
 SAAL_API int64_t DiagGetLiveKeyCount(int32_t store);
 SAAL_API int32_t DiagFailNextCall(const char* functionName);
+/* Exclusive sections (adds, removals, in-place changes) a store (numbered as above) has run since
+   load, -1 for another number: how many times its writers took a shard's write lock. */
+SAAL_API int64_t DiagGetStoreWriteCount(int32_t store);
 
 #ifdef __cplusplus
 }

@@ -30,6 +30,15 @@ SAAL_API int32_t Sgp4ReepochTLE(int64_t key, double ds50Utc, char line1[513], ch
 SAAL_API int32_t Sgp4PropDs50UtcPosVelBatch(const int64_t* keys, int32_t keyCount, const double* ds50Utc,
                                            int32_t timeCount, double* posVel, int32_t* errCodes);
 
+/* An extension of this library: keyCount registrations, each at its own UTC day count, in one
+   call, the sets side by side in the vector kernel. Row k of posVel (six doubles) receives the
+   TEME state of keys[k] at ds50Utc[k], errCodes[k] the code as Sgp4PropDs50UtcPosVelBatch gives
+   it; a failed row holds NaN. Each row equals the one-time call to 1e-9 km, with its error code,
+   and the same call gives the same bits whatever else runs. Returns and refuses as
+   Sgp4PropDs50UtcPosVelBatch (a refused call writes nothing). */
+SAAL_API int32_t Sgp4PropDs50UtcPosVelSets(const int64_t* keys, int32_t keyCount, const double* ds50Utc,
+                                          double* posVel, int32_t* errCodes);
+
 #ifdef __cplusplus
 }
 #endif

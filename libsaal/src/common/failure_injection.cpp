@@ -23,10 +23,11 @@ constexpr std::string_view kInjectable[] = {
     "RaDecToAzEl", "RaDecToAzElTime", "RotRADec_DateToEqnx", "RotRADec_EqnxToDate",
     "JplSetParameters", "JplCompSunMoonPos",
     "TleLinesToArray", "TleAddSatFrArray", "TleDuplicateSat", "TleGPArrayToLines", "TleRemoveSat",
-    "Sgp4InitSat", "Sgp4RemoveSat", "Sgp4PropDs50UtcPosVel", "Sgp4PropDs50UtcPosVelBatch", "Sgp4PropAll",
+    "Sgp4InitSat", "Sgp4RemoveSat", "Sgp4PropDs50UtcPosVel", "Sgp4PropDs50UtcPosVelBatch", "Sgp4PropDs50UtcPosVelSets",
+    "Sgp4PropAll",
     "XpGetNativeElts",
     "Sgp4ReepochTLE",
-    "ExtEphAddSat", "ExtEphAddSatEphem", "ExtEphDs50UTC", "ExtEphGetNumPts", "ExtEphStartEndTime",
+    "ExtEphAddSat", "ExtEphAddSatEphem", "ExtEphAddSatEphemBulk", "ExtEphDs50UTC", "ExtEphGetNumPts", "ExtEphStartEndTime",
     "ExtEphRemoveSat", "SatStateEphCom_OS",
     "ObsB3ToCsv", "ObsAddFrB3Card", "ObsRemove", "ObsGetField", "ObsDataToArray",
 };

@@ -6,6 +6,10 @@
 #include "common/key_mode.hpp"
 #include "common/key_store.hpp"
 #include "common/last_error.hpp"
+#include "exteph/ext_eph_entry.hpp"
+#include "obs/obs_entry.hpp"
+#include "sgp4/sgp4_entry.hpp"
+#include "tle/tle_entry.hpp"
 
 namespace saal {
 namespace {
@@ -35,6 +39,16 @@ SAAL_API int32_t SetAllKeyMode(int32_t mode) {
 SAAL_API int64_t DiagGetLiveKeyCount(int32_t store) {
   if (store < 1 || store > 4) return -1;
   return saal::live_count(static_cast<saal::StoreId>(store)).load();
+}
+
+SAAL_API int64_t DiagGetStoreWriteCount(int32_t store) {
+  switch (store) {
+    case 1: return static_cast<int64_t>(saal::TleStore::instance().writes());
+    case 2: return static_cast<int64_t>(saal::Sgp4Store::instance().writes());
+    case 3: return static_cast<int64_t>(saal::ExtEphStore::instance().writes());
+    case 4: return static_cast<int64_t>(saal::obs::ObsStore::instance().writes());
+    default: return -1;
+  }
 }
 
 SAAL_API int32_t DiagFailNextCall(const char* functionName) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
@@ -39,17 +40,107 @@ void make_room_for_one(ExtEphEntry& e) {
 
 int32_t key_not_found(const char* function, int64_t key) { return fail(function, "key ", key, " not found"); }
 
-// Counts a reader in flight for the debug-build check that nobody appends meanwhile.
+// Counts a reader in flight for the debug-build check that nobody appends meanwhile. Release
+// builds count nothing: readers of one shared ephemeris on many threads would pass the counter's
+// line between them on every read.
 class ReadGuard {
  public:
+#ifndef NDEBUG
   explicit ReadGuard(const ExtEphEntry& entry) : entry_(entry) { entry_.readers.fetch_add(1, std::memory_order_relaxed); }
   ~ReadGuard() { entry_.readers.fetch_sub(1, std::memory_order_relaxed); }
+#else
+  explicit ReadGuard(const ExtEphEntry&) {}
+#endif
   ReadGuard(const ReadGuard&) = delete;
   ReadGuard& operator=(const ReadGuard&) = delete;
 
+#ifndef NDEBUG
  private:
   const ExtEphEntry& entry_;
+#endif
 };
+
+// What a single add refuses in a point by itself, or "" for a point it would take.
+const char* point_refusal(double ds50, const double* pos, const double* vel) {
+  if (!std::isfinite(ds50)) return "ds50 is not finite";
+  if (!all_finite(pos, 3)) return "position is not finite";
+  if (!all_finite(vel, 3)) return "velocity is not finite";
+  return "";
+}
+
+bool has_velocity(const double* vel) { return vel[0] != 0.0 || vel[1] != 0.0 || vel[2] != 0.0; }
+
+// Adds count points already checked one by one, all or none: the points are those count single
+// adds in order would store, refused as the first of those adds to fail would refuse. Runs under
+// the entry's write lock.
+int32_t add_points(const char* fn, int64_t key, ExtEphEntry& e, std::size_t count, const double* ds50,
+                   const double* pos_vel, const int32_t* rev_nums) {
+  if (count > kMaxPoints - std::min(kMaxPoints, e.times.size()))
+    return fail(fn, "key ", key, " already has ", e.times.size(), " points");
+  const std::size_t n = e.times.size();
+  const bool appends = [&] {
+    for (std::size_t i = 0; i < count; ++i)
+      if (!((i == 0 ? (n == 0 || ds50[0] > e.times.back()) : ds50[i] > ds50[i - 1]))) return false;
+    return true;
+  }();
+  int64_t with_velocity = 0;
+  for (std::size_t i = 0; i < count; ++i) with_velocity += has_velocity(pos_vel + 6 * i + 3) ? 1 : 0;
+  const auto state_of = [&](std::size_t i) {
+    const double* s = pos_vel + 6 * i;
+    return std::array<double, 6>{s[0], s[1], s[2], s[3], s[4], s[5]};
+  };
+  if (appends) {
+    // The common case: a run of samples after the last point, stored in one reservation.
+    e.times.reserve(n + count);
+    e.states.reserve(n + count);
+    e.revolution_numbers.reserve(n + count);
+    for (std::size_t i = 0; i < count; ++i) {
+      e.times.push_back(ds50[i]);
+      e.states.push_back(state_of(i));
+      e.revolution_numbers.push_back(rev_nums ? rev_nums[i] : 0);
+    }
+    e.points_with_velocity += with_velocity;
+    return 0;
+  }
+  // Anything else: merged into new arrays, checked for repeated times first so that a refusal
+  // leaves the ephemeris as it was.
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ds50[a] < ds50[b]; });
+  std::size_t first_repeat = count;
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::size_t i = order[j];
+    const bool stored = std::binary_search(e.times.begin(), e.times.end(), ds50[i]);
+    // Of two equal new times, the later in the call is the one its single add would refuse.
+    const bool repeated = j > 0 && ds50[order[j - 1]] == ds50[i];
+    if (stored || repeated) first_repeat = std::min(first_repeat, i);
+  }
+  if (first_repeat < count) return fail(fn, "key ", key, " already has a point at ds50 ", ds50[first_repeat]);
+  std::vector<double> times;
+  std::vector<std::array<double, 6>> states;
+  std::vector<int32_t> revs;
+  times.reserve(n + count);
+  states.reserve(n + count);
+  revs.reserve(n + count);
+  std::size_t old = 0;
+  for (std::size_t j = 0; j <= count; ++j) {
+    const double until = j < count ? ds50[order[j]] : std::numeric_limits<double>::infinity();
+    for (; old < n && e.times[old] < until; ++old) {
+      times.push_back(e.times[old]);
+      states.push_back(e.states[old]);
+      revs.push_back(e.revolution_numbers[old]);
+    }
+    if (j == count) break;
+    times.push_back(ds50[order[j]]);
+    states.push_back(state_of(order[j]));
+    revs.push_back(rev_nums ? rev_nums[order[j]] : 0);
+  }
+  e.times.swap(times);
+  e.states.swap(states);
+  e.revolution_numbers.swap(revs);
+  e.points_with_velocity += with_velocity;
+  return 0;
+}
 
 }  // namespace
 }  // namespace saal
@@ -82,11 +173,9 @@ SAAL_API int64_t ExtEphAddSat(int32_t satNum, double epochDs50Utc, double earthR
 SAAL_API int32_t ExtEphAddSatEphem(int64_t key, double ds50Utc, const double pos[3], const double vel[3], int32_t revNum) {
   constexpr const char* fn = "ExtEphAddSatEphem";
   return saal::status_call(fn, [&]() -> int32_t {
-    if (!std::isfinite(ds50Utc)) return saal::fail(fn, "ds50 is not finite");
-    if (!saal::all_finite(pos, 3)) return saal::fail(fn, "position is not finite");
-    if (!saal::all_finite(vel, 3)) return saal::fail(fn, "velocity is not finite");
+    if (const char* refusal = saal::point_refusal(ds50Utc, pos, vel); *refusal) return saal::fail(fn, refusal);
     const std::array<double, 6> state{pos[0], pos[1], pos[2], vel[0], vel[1], vel[2]};
-    const bool has_velocity = vel[0] != 0.0 || vel[1] != 0.0 || vel[2] != 0.0;
+    const bool has_velocity = saal::has_velocity(vel);
 
     int32_t status = 0;
     const bool live = saal::ExtEphStore::instance().modify(key, [&](saal::ExtEphEntry& e) {
@@ -115,11 +204,33 @@ SAAL_API int32_t ExtEphAddSatEphem(int64_t key, double ds50Utc, const double pos
   });
 }
 
+SAAL_API int32_t ExtEphAddSatEphemBulk(int64_t key, int32_t count, const double* ds50Utc, const double* posVel,
+                                      const int32_t* revNums) {
+  constexpr const char* fn = "ExtEphAddSatEphemBulk";
+  return saal::status_call(fn, [&]() -> int32_t {
+    if (count < 0) return saal::fail(fn, "count must not be negative");
+    if (count > 0 && (!ds50Utc || !posVel)) return saal::fail(fn, "an array is missing");
+    const auto n = static_cast<std::size_t>(count);
+    // Each point's own checks outside the lock: they need nothing of the store.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const char* refusal = saal::point_refusal(ds50Utc[i], posVel + 6 * i, posVel + 6 * i + 3); *refusal)
+        return saal::fail(fn, "point ", i, ": ", refusal);
+    }
+    int32_t status = 0;
+    const bool live = saal::ExtEphStore::instance().modify(key, [&](saal::ExtEphEntry& e) {
+      assert(e.readers.load() == 0 && "points were added while the ephemeris was being read");
+      status = saal::add_points(fn, key, e, n, ds50Utc, posVel, revNums);
+    });
+    if (!live) return saal::key_not_found(fn, key);
+    return status;
+  });
+}
+
 SAAL_API int32_t ExtEphDs50UTC(int64_t key, double ds50Utc, double* ds50Out, double pos[3], double vel[3], int32_t* revNum) {
   constexpr const char* fn = "ExtEphDs50UTC";
   return saal::status_call(fn, [&]() -> int32_t {
     if (!std::isfinite(ds50Utc)) return saal::fail(fn, "ds50 is not finite");
-    const auto entry = saal::ExtEphStore::instance().find(key);
+    const saal::ExtEphEntry* entry = saal::ExtEphStore::instance().find_unshared(key);
     if (!entry) return saal::key_not_found(fn, key);
     const saal::ExtEphEntry& e = *entry;
     const saal::ReadGuard reading(e);
@@ -160,7 +271,7 @@ SAAL_API int32_t ExtEphDs50UTC(int64_t key, double ds50Utc, double* ds50Out, dou
 SAAL_API int32_t ExtEphGetNumPts(int64_t key, int32_t* numPts) {
   constexpr const char* fn = "ExtEphGetNumPts";
   return saal::status_call(fn, [&]() -> int32_t {
-    const auto entry = saal::ExtEphStore::instance().find(key);
+    const saal::ExtEphEntry* entry = saal::ExtEphStore::instance().find_unshared(key);
     if (!entry) return saal::key_not_found(fn, key);
     *numPts = static_cast<int32_t>(entry->times.size());
     return 0;
@@ -170,7 +281,7 @@ SAAL_API int32_t ExtEphGetNumPts(int64_t key, int32_t* numPts) {
 SAAL_API int32_t ExtEphStartEndTime(int64_t key, double* startDs50, double* endDs50) {
   constexpr const char* fn = "ExtEphStartEndTime";
   return saal::status_call(fn, [&]() -> int32_t {
-    const auto entry = saal::ExtEphStore::instance().find(key);
+    const saal::ExtEphEntry* entry = saal::ExtEphStore::instance().find_unshared(key);
     if (!entry) return saal::key_not_found(fn, key);
     if (entry->times.empty()) return saal::fail(fn, "key ", key, " has no points");
     *startDs50 = entry->times.front();

@@ -66,4 +66,25 @@ void propagate_times(const Record& record, const double* tsince, std::size_t n, 
   }
 }
 
+void propagate_sets(const Record* const* records, const double* tsince, std::size_t n, TimeState* out) noexcept {
+  try {
+    // Sets that share a branch share the lanes; within each group the given order holds, so the
+    // chunks are the same in every call with the same sets.
+    std::vector<std::size_t> full_drag, simplified_drag, deep, scalar;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Record& r = *records[i];
+      if (r.deep_space) deep.push_back(i);
+      else if (!(r.no > 0.0)) scalar.push_back(i);
+      else (r.simplified_drag ? simplified_drag : full_drag).push_back(i);
+    }
+    propagate_near_earth_sets(records, tsince, full_drag.data(), full_drag.size(), out);
+    propagate_near_earth_sets(records, tsince, simplified_drag.data(), simplified_drag.size(), out);
+    propagate_deep_space_sets(records, tsince, deep.data(), deep.size(), out);
+    for (std::size_t i : scalar) propagate_times_scalar(*records[i], &tsince[i], 1, &out[i]);
+  } catch (...) {
+    // Without memory for the groups, each set alone: slower, the same results.
+    for (std::size_t i = 0; i < n; ++i) propagate_times_scalar(*records[i], &tsince[i], 1, &out[i]);
+  }
+}
+
 }  // namespace saal::sgp4

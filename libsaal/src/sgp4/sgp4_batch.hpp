@@ -46,4 +46,17 @@ void propagate_near_earth_times(const Record& record, const double* tsince, std:
 void propagate_deep_space_times(const Record& record, const double* tsince, const std::size_t* order, std::size_t n,
                                 TimeState* out) noexcept;
 
+// The state of records[i] at tsince[i] (minutes since its own epoch, finite) for each i < n: the
+// same vector kernel with the lanes over sets. Each result equals the one-time propagation to the
+// last few ulps of the vector trigonometry, with its error codes; it depends on the other sets
+// only through the chunk it shares lanes with, so equal calls give equal bits.
+void propagate_sets(const Record* const* records, const double* tsince, std::size_t n, TimeState* out) noexcept;
+
+// The vector passes behind propagate_sets, over the sets order[0..n): near-Earth ones with a
+// positive mean motion all on one drag branch, or deep-space ones.
+void propagate_near_earth_sets(const Record* const* records, const double* tsince, const std::size_t* order,
+                               std::size_t n, TimeState* out) noexcept;
+void propagate_deep_space_sets(const Record* const* records, const double* tsince, const std::size_t* order,
+                               std::size_t n, TimeState* out) noexcept;
+
 }  // namespace saal::sgp4

@@ -139,6 +139,9 @@ Record initialise(const EpochElements& in, Branch branch) {
     r.t4cof = 0.25 * (3.0 * r.d3 + r.cc1 * (12.0 * r.d2 + 10.0 * cc1sq));
     r.t5cof = 0.2 * (3.0 * r.d4 + 12.0 * r.cc1 * r.d3 + 6.0 * r.d2 * r.d2 + 15.0 * cc1sq * (2.0 * r.d2 + cc1sq));
   }
+  r.sin_inclo = std::sin(r.inclo);
+  r.cos_inclo = std::cos(r.inclo);
+  r.am_factor = std::pow(kXke / r.no, kTwoThirds);
   return r;
 }
 

@@ -67,6 +67,10 @@ struct Record {
   double x1mth2 = 0, x7thm1 = 0, mdot = 0, nodedot = 0, xlcof = 0, xmcof = 0, nodecf = 0;
 
   double gsto = 0;  // Greenwich angle at epoch, rad
+
+  // What the near-Earth vector pass would otherwise work out per set and call, with the same libm
+  // calls: sin and cos of inclo, and (xke / no)^(2/3).
+  double sin_inclo = 0, cos_inclo = 0, am_factor = 0;
   std::shared_ptr<const DeepSpaceTerms> deep_terms;  // present on the deep-space branch only
 };
 

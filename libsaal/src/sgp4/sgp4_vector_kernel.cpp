@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numbers>
 
 #include "hwy/contrib/math/math-inl.h"
@@ -60,50 +61,87 @@ struct LaneOutputs {
   double *x, *y, *z, *xd, *yd, *zd, *fails;
 };
 
+constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
+
+// Where a chunk reads the record's constants: one record in every lane (a run of times), or one
+// record per lane (many sets, each at its own time). Both hand the kernel the same doubles, so a
+// set's state does not depend on which of the two computed it beyond the lanes' own arithmetic.
+struct OneRecord {
+  const Record& record;
+  bool simplified_drag() const { return record.simplified_drag; }
+  template <class D, class F>
+  HWY_INLINE hn::Vec<D> get(D d, F field) const {
+    return hn::Set(d, std::invoke(field, record));
+  }
+  template <class D>
+  HWY_INLINE hn::Vec<D> periodic(D d, double LunarSolarPeriodics::*field) const {
+    return hn::Set(d, record.deep_terms->periodics.*field);
+  }
+};
+
+// The records of one chunk, one per lane (spare lanes repeat the last); the callers group sets so
+// that every lane takes the same drag branch.
+struct LaneRecords {
+  const Record* const* lanes;
+  bool simplified_drag() const { return lanes[0]->simplified_drag; }
+  template <class D, class F>
+  HWY_INLINE hn::Vec<D> get(D d, F field) const {
+    HWY_ALIGN double values[kMaxLanes];
+    for (std::size_t k = 0; k < hn::Lanes(d); ++k) values[k] = std::invoke(field, *lanes[k]);
+    return hn::Load(d, values);
+  }
+  template <class D>
+  HWY_INLINE hn::Vec<D> periodic(D d, double LunarSolarPeriodics::*field) const {
+    HWY_ALIGN double values[kMaxLanes];
+    for (std::size_t k = 0; k < hn::Lanes(d); ++k) values[k] = lanes[k]->deep_terms->periodics.*field;
+    return hn::Load(d, values);
+  }
+};
+
 // Near-Earth secular updates in the vector; false when the chunk must go to the scalar kernel.
-template <class D, class V = hn::Vec<D>>
-HWY_INLINE bool near_earth_secular(D d, const Record& r, V t, LaneSecular<V>& e) {
+template <class D, class Source, class V = hn::Vec<D>>
+HWY_INLINE bool near_earth_secular(D d, const Source& r, V t, LaneSecular<V>& e) {
   const V one = hn::Set(d, 1.0);
-  const V xmdf = hn::Add(hn::Set(d, r.mo), hn::Mul(hn::Set(d, r.mdot), t));
-  const V argpdf = hn::Add(hn::Set(d, r.argpo), hn::Mul(hn::Set(d, r.argpdot), t));
-  const V nodedf = hn::Add(hn::Set(d, r.nodeo), hn::Mul(hn::Set(d, r.nodedot), t));
+  const V xmdf = hn::Add(r.get(d, &Record::mo), hn::Mul(r.get(d, &Record::mdot), t));
+  const V argpdf = hn::Add(r.get(d, &Record::argpo), hn::Mul(r.get(d, &Record::argpdot), t));
+  const V nodedf = hn::Add(r.get(d, &Record::nodeo), hn::Mul(r.get(d, &Record::nodedot), t));
   e.argpm = argpdf;
   e.mm = xmdf;
   const V t2 = hn::Mul(t, t);
-  e.nodem = hn::Add(nodedf, hn::Mul(hn::Set(d, r.nodecf), t2));
-  e.tempa = hn::Sub(one, hn::Mul(hn::Set(d, r.cc1), t));
-  e.tempe = hn::Mul(hn::Set(d, r.bstar * r.cc4), t);
-  e.templ = hn::Mul(hn::Set(d, r.t2cof), t2);
+  e.nodem = hn::Add(nodedf, hn::Mul(r.get(d, &Record::nodecf), t2));
+  e.tempa = hn::Sub(one, hn::Mul(r.get(d, &Record::cc1), t));
+  e.tempe = hn::Mul(r.get(d, [](const Record& x) { return x.bstar * x.cc4; }), t);
+  e.templ = hn::Mul(r.get(d, &Record::t2cof), t2);
   if (!hn::AllTrue(d, hn::Lt(hn::Abs(xmdf), hn::Set(d, kVectorTrigRange)))) return false;
-  if (!r.simplified_drag) {
-    const V delomg = hn::Mul(hn::Set(d, r.omgcof), t);
-    const V delmtemp = hn::Add(one, hn::Mul(hn::Set(d, r.eta), hn::Cos(d, xmdf)));
-    const V delm = hn::Mul(hn::Set(d, r.xmcof),
-                           hn::Sub(hn::Mul(hn::Mul(delmtemp, delmtemp), delmtemp), hn::Set(d, r.delmo)));
+  if (!r.simplified_drag()) {
+    const V delomg = hn::Mul(r.get(d, &Record::omgcof), t);
+    const V delmtemp = hn::Add(one, hn::Mul(r.get(d, &Record::eta), hn::Cos(d, xmdf)));
+    const V delm = hn::Mul(r.get(d, &Record::xmcof),
+                           hn::Sub(hn::Mul(hn::Mul(delmtemp, delmtemp), delmtemp), r.get(d, &Record::delmo)));
     const V temp = hn::Add(delomg, delm);
     e.mm = hn::Add(xmdf, temp);
     e.argpm = hn::Sub(argpdf, temp);
     const V t3 = hn::Mul(t2, t);
     const V t4 = hn::Mul(t3, t);
-    e.tempa = hn::Sub(hn::Sub(hn::Sub(e.tempa, hn::Mul(hn::Set(d, r.d2), t2)), hn::Mul(hn::Set(d, r.d3), t3)),
-                      hn::Mul(hn::Set(d, r.d4), t4));
+    e.tempa = hn::Sub(hn::Sub(hn::Sub(e.tempa, hn::Mul(r.get(d, &Record::d2), t2)), hn::Mul(r.get(d, &Record::d3), t3)),
+                      hn::Mul(r.get(d, &Record::d4), t4));
     if (!hn::AllTrue(d, hn::Lt(hn::Abs(e.mm), hn::Set(d, kVectorTrigRange)))) return false;
-    e.tempe = hn::Add(e.tempe, hn::Mul(hn::Set(d, r.bstar * r.cc5), hn::Sub(hn::Sin(d, e.mm), hn::Set(d, r.sinmao))));
-    e.templ = hn::Add(hn::Add(e.templ, hn::Mul(hn::Set(d, r.t3cof), t3)),
-                      hn::Mul(t4, hn::Add(hn::Set(d, r.t4cof), hn::Mul(t, hn::Set(d, r.t5cof)))));
+    e.tempe = hn::Add(e.tempe, hn::Mul(r.get(d, [](const Record& x) { return x.bstar * x.cc5; }), hn::Sub(hn::Sin(d, e.mm), r.get(d, &Record::sinmao))));
+    e.templ = hn::Add(hn::Add(e.templ, hn::Mul(r.get(d, &Record::t3cof), t3)),
+                      hn::Mul(t4, hn::Add(r.get(d, &Record::t4cof), hn::Mul(t, r.get(d, &Record::t5cof)))));
   }
-  e.nm = hn::Set(d, r.no);
-  e.am_factor = hn::Set(d, std::pow(kXke / r.no, kTwoThirds));
-  e.em = hn::Set(d, r.ecco);
-  e.inclm = hn::Set(d, r.inclo);
+  e.nm = r.get(d, &Record::no);
+  e.am_factor = r.get(d, &Record::am_factor);
+  e.em = r.get(d, &Record::ecco);
+  e.inclm = r.get(d, &Record::inclo);
   return true;
 }
 
 // The rest of the model for one vector of times, from the secular elements to the state; lanes
 // whose checks fail are marked in `fails`. kDeepSpace adds the lunar-solar periodics, after
 // which inclination and its functions differ from lane to lane.
-template <bool kDeepSpace, class D, class V = hn::Vec<D>>
-HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const LaneOutputs& o) {
+template <bool kDeepSpace, class D, class Source, class V = hn::Vec<D>>
+HWY_INLINE bool finish_chunk(D d, const Source& r, V t, LaneSecular<V> e, const LaneOutputs& o) {
   const V one = hn::Set(d, 1.0);
   const V zero = hn::Zero(d);
   const V two_pi = hn::Set(d, kTwoPi);
@@ -115,7 +153,7 @@ HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const 
   V em = hn::Sub(e.em, e.tempe);
   bad = hn::Or(bad, hn::Not(hn::And(hn::Lt(em, one), hn::Ge(em, hn::Set(d, -0.001)))));
   em = hn::Max(em, hn::Set(d, 1.0e-6));
-  V mm = hn::Add(e.mm, hn::Mul(hn::Set(d, r.no), e.templ));
+  V mm = hn::Add(e.mm, hn::Mul(r.get(d, &Record::no), e.templ));
   V xlm = hn::Add(hn::Add(mm, e.argpm), e.nodem);
   V nodem = wrap_turn(d, e.nodem);
   V argpm = wrap_turn(d, e.argpm);
@@ -126,26 +164,30 @@ HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const 
   V sinip, cosip, aycof, xlcof, con41, x1mth2, x7thm1;
   if constexpr (kDeepSpace) {
     // Lunar-solar periodics.
-    const LunarSolarPeriodics& p = r.deep_terms->periodics;
-    V zm = hn::Add(hn::Set(d, p.zmos), hn::Mul(hn::Set(d, deep_space::kZns), t));
-    if (!hn::AllTrue(d, hn::Lt(hn::Abs(hn::Add(hn::Set(d, p.zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t))),
+    using P = LunarSolarPeriodics;
+    V zm = hn::Add(r.periodic(d, &P::zmos), hn::Mul(hn::Set(d, deep_space::kZns), t));
+    if (!hn::AllTrue(d, hn::Lt(hn::Abs(hn::Add(r.periodic(d, &P::zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t))),
                                hn::Set(d, kVectorTrigRange))))
       return false;
     V zf = hn::Add(zm, hn::Mul(hn::Set(d, 2.0 * deep_space::kZes), hn::Sin(d, zm)));
     V sinzf = hn::Sin(d, zf);
     V f2 = hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 0.5), sinzf), sinzf), hn::Set(d, 0.25));
     V f3 = hn::Mul(hn::Mul(hn::Set(d, -0.5), sinzf), hn::Cos(d, zf));
-    auto two = [&](double a, double b) { return hn::Add(hn::Mul(hn::Set(d, a), f2), hn::Mul(hn::Set(d, b), f3)); };
-    auto three = [&](double a, double b, double c) { return hn::Add(two(a, b), hn::Mul(hn::Set(d, c), sinzf)); };
-    const V ses = two(p.se2, p.se3), sis = two(p.si2, p.si3), sls = three(p.sl2, p.sl3, p.sl4),
-            sghs = three(p.sgh2, p.sgh3, p.sgh4), shs = two(p.sh2, p.sh3);
-    zm = hn::Add(hn::Set(d, p.zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t));
+    auto two = [&](double P::*a, double P::*b) {
+      return hn::Add(hn::Mul(r.periodic(d, a), f2), hn::Mul(r.periodic(d, b), f3));
+    };
+    auto three = [&](double P::*a, double P::*b, double P::*c) {
+      return hn::Add(two(a, b), hn::Mul(r.periodic(d, c), sinzf));
+    };
+    const V ses = two(&P::se2, &P::se3), sis = two(&P::si2, &P::si3), sls = three(&P::sl2, &P::sl3, &P::sl4),
+            sghs = three(&P::sgh2, &P::sgh3, &P::sgh4), shs = two(&P::sh2, &P::sh3);
+    zm = hn::Add(r.periodic(d, &P::zmol), hn::Mul(hn::Set(d, deep_space::kZnl), t));
     zf = hn::Add(zm, hn::Mul(hn::Set(d, 2.0 * deep_space::kZel), hn::Sin(d, zm)));
     sinzf = hn::Sin(d, zf);
     f2 = hn::Sub(hn::Mul(hn::Mul(hn::Set(d, 0.5), sinzf), sinzf), hn::Set(d, 0.25));
     f3 = hn::Mul(hn::Mul(hn::Set(d, -0.5), sinzf), hn::Cos(d, zf));
-    const V sel = two(p.ee2, p.e3), sil = two(p.xi2, p.xi3), sll = three(p.xl2, p.xl3, p.xl4),
-            sghl = three(p.xgh2, p.xgh3, p.xgh4), shll = two(p.xh2, p.xh3);
+    const V sel = two(&P::ee2, &P::e3), sil = two(&P::xi2, &P::xi3), sll = three(&P::xl2, &P::xl3, &P::xl4),
+            sghl = three(&P::xgh2, &P::xgh3, &P::xgh4), shll = two(&P::xh2, &P::xh3);
     const V pe = hn::Add(ses, sel);
     const V pinc = hn::Add(sis, sil);
     const V pl = hn::Add(sls, sll);
@@ -198,13 +240,13 @@ HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const 
     x1mth2 = hn::Sub(one, cosisq);
     x7thm1 = hn::Sub(hn::Mul(hn::Set(d, 7.0), cosisq), one);
   } else {
-    sinip = hn::Set(d, std::sin(r.inclo));
-    cosip = hn::Set(d, std::cos(r.inclo));
-    aycof = hn::Set(d, r.aycof);
-    xlcof = hn::Set(d, r.xlcof);
-    con41 = hn::Set(d, r.con41);
-    x1mth2 = hn::Set(d, r.x1mth2);
-    x7thm1 = hn::Set(d, r.x7thm1);
+    sinip = r.get(d, &Record::sin_inclo);
+    cosip = r.get(d, &Record::cos_inclo);
+    aycof = r.get(d, &Record::aycof);
+    xlcof = r.get(d, &Record::xlcof);
+    con41 = r.get(d, &Record::con41);
+    x1mth2 = r.get(d, &Record::x1mth2);
+    x7thm1 = r.get(d, &Record::x7thm1);
   }
 
   // Long-period periodics (J3).
@@ -306,8 +348,6 @@ HWY_INLINE bool finish_chunk(D d, const Record& r, V t, LaneSecular<V> e, const 
   return true;
 }
 
-constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
-
 // Per-chunk scratch: times, secular elements of deep-space lanes, and results.
 struct Scratch {
   double t[kMaxLanes];
@@ -317,14 +357,14 @@ struct Scratch {
   LaneOutputs outputs() { return {x, y, z, xd, yd, zd, fails}; }
 };
 
-// Results of a chunk into out[index(k)]; failed lanes go through the scalar kernel, which
-// reports their error codes.
-template <class Index>
-void scatter(const Record& r, Scratch& s, std::size_t count, TimeState* out, Index index) {
+// Results of a chunk into out[index(k)]; failed lanes go through the scalar kernel with their
+// record record_of(k), which reports their error codes.
+template <class Index, class RecordOf>
+void scatter(Scratch& s, std::size_t count, TimeState* out, Index index, RecordOf record_of) {
   for (std::size_t k = 0; k < count; ++k) {
     TimeState& state = out[index(k)];
     if (s.fails[k] != 0.0) {
-      propagate_times_scalar(r, &s.t[k], 1, &state);
+      propagate_times_scalar(record_of(k), &s.t[k], 1, &state);
       continue;
     }
     state.error = kOk;
@@ -352,11 +392,12 @@ void PropagateNearEarthTimes(const Record& r, const double* tsince, std::size_t 
     for (std::size_t k = 0; k < lanes; ++k) s.t[k] = tsince[start + (k < count ? k : count - 1)];
     const auto t = hn::LoadU(d, s.t);
     LaneSecular<hn::Vec<decltype(d)>> e;
-    if (!near_earth_secular(d, r, t, e) || !finish_chunk<false>(d, r, t, e, s.outputs())) {
+    const OneRecord source{r};
+    if (!near_earth_secular(d, source, t, e) || !finish_chunk<false>(d, source, t, e, s.outputs())) {
       propagate_times_scalar(r, tsince + start, count, out + start);
       continue;
     }
-    scatter(r, s, count, out, [&](std::size_t k) { return start + k; });
+    scatter(s, count, out, [&](std::size_t k) { return start + k; }, [&](std::size_t) -> const Record& { return r; });
   }
 }
 
@@ -394,12 +435,92 @@ void PropagateDeepSpaceTimes(const Record& r, const double* tsince, const std::s
                      hn::LoadU(d, s.nodem), hn::LoadU(d, s.mm),    hn::LoadU(d, s.nm),
                      hn::LoadU(d, s.tempa), hn::LoadU(d, s.tempe), hn::LoadU(d, s.templ),
                      hn::LoadU(d, s.am_factor)};
-    if (refused || !finish_chunk<true>(d, r, t, e, s.outputs())) {
+    if (refused || !finish_chunk<true>(d, OneRecord{r}, t, e, s.outputs())) {
       for (std::size_t k = 0; k < count; ++k)
         propagate_times_scalar(r, &tsince[order[start + k]], 1, &out[order[start + k]]);
       continue;
     }
-    scatter(r, s, count, out, [&](std::size_t k) { return order[start + k]; });
+    scatter(s, count, out, [&](std::size_t k) { return order[start + k]; }, [&](std::size_t) -> const Record& { return r; });
+  }
+}
+
+// One chunk of sets, each at its own time: the sets order[start..start+count) in the lanes, the
+// last repeated in the spare ones.
+struct SetChunk {
+  const Record* lanes[kMaxLanes];
+  std::size_t count = 0;
+};
+
+SetChunk set_chunk(const Record* const* records, const double* tsince, const std::size_t* order, std::size_t start,
+                   std::size_t n, std::size_t lanes, Scratch& s) {
+  SetChunk chunk;
+  chunk.count = n - start < lanes ? n - start : lanes;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    const std::size_t i = order[start + (k < chunk.count ? k : chunk.count - 1)];
+    chunk.lanes[k] = records[i];
+    s.t[k] = tsince[i];
+  }
+  return chunk;
+}
+
+void scalar_sets(const Record* const* records, const double* tsince, const std::size_t* order, std::size_t n,
+                 TimeState* out) {
+  for (std::size_t k = 0; k < n; ++k) propagate_times_scalar(*records[order[k]], &tsince[order[k]], 1, &out[order[k]]);
+}
+
+// Near-Earth sets with a positive mean motion that all take the same drag branch, in the order
+// given.
+void PropagateNearEarthSets(const Record* const* records, const double* tsince, const std::size_t* order,
+                            std::size_t n, TimeState* out) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  if (lanes > kMaxLanes) return scalar_sets(records, tsince, order, n, out);
+  Scratch s;
+  for (std::size_t start = 0; start < n; start += lanes) {
+    const SetChunk chunk = set_chunk(records, tsince, order, start, n, lanes, s);
+    const auto t = hn::LoadU(d, s.t);
+    LaneSecular<hn::Vec<decltype(d)>> e;
+    const LaneRecords source{chunk.lanes};
+    if (!near_earth_secular(d, source, t, e) || !finish_chunk<false>(d, source, t, e, s.outputs())) {
+      scalar_sets(records, tsince, order + start, chunk.count, out);
+      continue;
+    }
+    scatter(s, chunk.count, out, [&](std::size_t k) { return order[start + k]; },
+            [&](std::size_t k) -> const Record& { return *chunk.lanes[k]; });
+  }
+}
+
+// Deep-space sets: each set's secular elements walk from its own epoch, as the one-time call's
+// do, then the rest goes through the vector.
+void PropagateDeepSpaceSets(const Record* const* records, const double* tsince, const std::size_t* order,
+                            std::size_t n, TimeState* out) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  if (lanes > kMaxLanes) return scalar_sets(records, tsince, order, n, out);
+  Scratch s;
+  for (std::size_t start = 0; start < n; start += lanes) {
+    const SetChunk chunk = set_chunk(records, tsince, order, start, n, lanes, s);
+    bool refused = false;
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const Record& r = *chunk.lanes[k];
+      const SecularElements e = secular_elements(r, s.t[k], nullptr);
+      if (e.error != kOk) refused = true;
+      s.em[k] = e.em, s.inclm[k] = e.inclm, s.argpm[k] = e.argpm, s.nodem[k] = e.nodem, s.mm[k] = e.mm;
+      s.nm[k] = e.nm, s.tempa[k] = e.tempa, s.tempe[k] = e.tempe, s.templ[k] = e.templ;
+      s.am_factor[k] = s.nm[k] > 0.0 ? std::pow(kXke / s.nm[k], kTwoThirds) : 1.0;
+    }
+    const V t = hn::LoadU(d, s.t);
+    LaneSecular<V> e{hn::LoadU(d, s.em),    hn::LoadU(d, s.inclm), hn::LoadU(d, s.argpm),
+                     hn::LoadU(d, s.nodem), hn::LoadU(d, s.mm),    hn::LoadU(d, s.nm),
+                     hn::LoadU(d, s.tempa), hn::LoadU(d, s.tempe), hn::LoadU(d, s.templ),
+                     hn::LoadU(d, s.am_factor)};
+    if (refused || !finish_chunk<true>(d, LaneRecords{chunk.lanes}, t, e, s.outputs())) {
+      scalar_sets(records, tsince, order + start, chunk.count, out);
+      continue;
+    }
+    scatter(s, chunk.count, out, [&](std::size_t k) { return order[start + k]; },
+            [&](std::size_t k) -> const Record& { return *chunk.lanes[k]; });
   }
 }
 
@@ -411,6 +532,8 @@ namespace saal::sgp4 {
 
 HWY_EXPORT(PropagateNearEarthTimes);
 HWY_EXPORT(PropagateDeepSpaceTimes);
+HWY_EXPORT(PropagateNearEarthSets);
+HWY_EXPORT(PropagateDeepSpaceSets);
 
 void propagate_near_earth_times(const Record& record, const double* tsince, std::size_t n, TimeState* out) noexcept {
   HWY_DYNAMIC_DISPATCH(PropagateNearEarthTimes)(record, tsince, n, out);
@@ -419,6 +542,16 @@ void propagate_near_earth_times(const Record& record, const double* tsince, std:
 void propagate_deep_space_times(const Record& record, const double* tsince, const std::size_t* order, std::size_t n,
                                 TimeState* out) noexcept {
   HWY_DYNAMIC_DISPATCH(PropagateDeepSpaceTimes)(record, tsince, order, n, out);
+}
+
+void propagate_near_earth_sets(const Record* const* records, const double* tsince, const std::size_t* order,
+                               std::size_t n, TimeState* out) noexcept {
+  HWY_DYNAMIC_DISPATCH(PropagateNearEarthSets)(records, tsince, order, n, out);
+}
+
+void propagate_deep_space_sets(const Record* const* records, const double* tsince, const std::size_t* order,
+                               std::size_t n, TimeState* out) noexcept {
+  HWY_DYNAMIC_DISPATCH(PropagateDeepSpaceSets)(records, tsince, order, n, out);
 }
 
 }  // namespace saal::sgp4

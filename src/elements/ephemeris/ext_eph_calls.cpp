@@ -1,5 +1,7 @@
 #include "src/elements/ephemeris/ext_eph_calls.hpp"
 
+#include <limits>
+
 #include "saal/ExtEphem.h"
 #include "src/saal/get_set_string/saal_text.hpp"
 
@@ -12,6 +14,15 @@ vb::Error last_error() { return vb::runtime_error(saal_last_error_text()); }
 
 vb::Result<void> ext_eph_add_point(int64_t key, double ds50_utc, const EphemerisPoint& point) {
   if (ExtEphAddSatEphem(key, ds50_utc, point.position.data(), point.velocity.data(), 0) != 0) return last_error();
+  return {};
+}
+
+vb::Result<void> ext_eph_add_points(int64_t key, std::span<const double> ds50_utc, std::span<const double> pos_vel) {
+  vb::expect(ds50_utc.size() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) &&
+                 pos_vel.size() == 6 * ds50_utc.size(),
+             "six doubles per point");
+  if (ExtEphAddSatEphemBulk(key, static_cast<int32_t>(ds50_utc.size()), ds50_utc.data(), pos_vel.data(), nullptr) != 0)
+    return last_error();
   return {};
 }
 

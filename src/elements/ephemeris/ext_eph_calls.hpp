@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "binding/vb/outcome.hpp"
@@ -18,6 +19,8 @@ struct EphemerisPoint {
 };
 
 vb::Result<void> ext_eph_add_point(int64_t key, double ds50_utc, const EphemerisPoint& point);
+// A run of points in one call (six doubles per time in pos_vel), all or none.
+vb::Result<void> ext_eph_add_points(int64_t key, std::span<const double> ds50_utc, std::span<const double> pos_vel);
 // The interpolated state; the day count and revolution number libsaal writes back are dropped.
 vb::Result<EphemerisPoint> ext_eph_state_at(int64_t key, double ds50_utc);
 vb::Result<int32_t> ext_eph_point_count(int64_t key);

@@ -6,6 +6,8 @@
 
 #include "binding/vb/outcome.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/elements/site_geometry.hpp"
+#include "src/propagation/inertial_propagator.hpp"
 #include "src/events/horizon_access.hpp"
 
 namespace vorantis {
@@ -36,16 +38,57 @@ struct HorizonScanTrack {
   int64_t satellite_key = 0;
   double step = 0.0;  // days
   std::vector<std::optional<EphemerisPoint>> points;  // at start, start + step, ...; absent: no state
+  // How far a point may lie from the ephemeris's own state at its time: 0 for points read from the
+  // ephemeris. With an allowance, the search reads the ephemeris itself wherever a point that far
+  // off could be on the other side of the threshold, and for every horizon it reports, so the
+  // accesses stay those of the ephemeris; an absent point then only means "read the ephemeris".
+  double allowance_km = 0.0;
 };
 
 // The track of a scan with this minimum duration; the refusals of horizon_scan_check. A failure to
 // read the ephemeris's span is an internal abort.
 vb::Result<HorizonScanTrack> horizon_scan_track(const Ephemeris& satellite, double min_duration_days);
 
+// A track of SGP4's own states at the scan's times, through one batch call, in place of the
+// ephemeris's interpolated ones, for a near-circular set (eccentricity under 0.1); for any other set,
+// the track read from the ephemeris. The reports' ephemerides are sampled by SGP4 at most five
+// minutes apart, and for near-circular orbits their interpolation lies within metres of SGP4
+// between samples (under 9 m on the project's sample catalogue at five minutes; the error grows
+// with the orbit's angular rate, which a near-circular orbit above the Earth keeps within 1.2 times
+// that of the lowest sample): the allowance is 500 times that. A search that meets a point further
+// off than the allowance anyway searches again from the ephemeris alone. Eccentric orbits are left
+// out: near perigee their interpolation can be kilometres off. The refusals of horizon_scan_check; a
+// failure to read the ephemeris's span is an internal abort.
+inline constexpr double kSgp4TrackAllowanceKm = 5.0;
+inline constexpr double kSgp4TrackMaxEccentricity = 0.1;
+vb::Result<HorizonScanTrack> horizon_scan_track_from_sgp4(const Ephemeris& satellite,
+                                                          const InertialPropagator& propagator,
+                                                          double min_duration_days);
+
 // The search above, reading the satellite's scan samples from `track` (made for this satellite
 // ephemeris and minimum duration): the same accesses, to the last bit.
 vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_accesses(
     const Ephemeris& satellite, const Ephemeris& site, double min_el, double min_duration_days,
     const HorizonScanTrack& track);
+
+// The site's look (position, Greenwich angle, geodetic coordinates, vertical) at the scan's sample
+// times from `start`, made once for the searches of many satellite ephemerides against one site:
+// each search then works out only the satellite's side of the view there.
+struct HorizonSiteTrack {
+  int64_t site_key = 0;
+  double start = 0.0;  // UTC day count
+  double step = 0.0;   // days
+  std::vector<std::optional<SiteLook>> looks;  // at start, start + step, ...; absent: no site state
+};
+
+// The track over start..end of a scan with this minimum duration, which has passed horizon_scan_check.
+HorizonSiteTrack horizon_site_track(const Ephemeris& site, double start, double end, double min_duration_days);
+
+// The search above, also reading the site's look at the scan's samples from `site_track` where it
+// was made for this site, start and step (elsewhere the look is worked out as the search goes): the
+// same accesses, to the last bit.
+vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_accesses(
+    const Ephemeris& satellite, const Ephemeris& site, double min_el, double min_duration_days,
+    const HorizonScanTrack& track, const HorizonSiteTrack& site_track);
 
 }  // namespace vorantis
