@@ -131,6 +131,8 @@ std::optional<CloseApproach> reported(const Ephemeris& a, const Ephemeris& b, co
 
 }  // namespace
 
+// Formed from the start as the sample times of a ten-minute ephemeris are, so over such
+// ephemerides the scan reads stored states rather than interpolating between them.
 double CloseApproachScan::time(std::size_t k) const {
   return k > whole_steps ? end : start + static_cast<double>(k) * kCloseApproachStep;
 }
