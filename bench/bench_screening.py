@@ -99,7 +99,8 @@ def run():
     for members, days in MEMBER_RUNS[1:]:
         seconds, found = runs[f"{members}x{days}"]
         factor = members / 1000
-        aim = f"<= {1.5 * factor:.0f}" + (f", {seconds:.0f} s <= 60 s" if members == 20_000 else "")
+        # 4x the members at most 6x the time; 20,000 members within a minute.
+        aim = "<= 60 s" if members == 20_000 else f"<= {1.5 * factor:.0f}"
         rows.append({"name": f"all-pairs close approaches, {members:,} LEO over a day, {threads} threads",
                      "ours": f"{seconds:.2f} s", "peer": f"{base_seconds:.2f} s", "ratio": seconds / base_seconds,
                      "aim": aim, "sizes": f"{found} approaches; {factor:.0f}x the members (pairs {factor ** 2:.0f}x); "
