@@ -52,14 +52,15 @@ struct Kept {
   auto operator<=>(const Kept&) const = default;
 };
 
-double norm(const std::array<double, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 double grid_step_seconds(std::span<const ScreenedMember> members, double threshold) {
   double fastest = 0.0;
   for (const ScreenedMember& member : members)
     if (sieve_bounded(member.track)) fastest = std::max(fastest, member.track.fastest);
   const double step = std::max(kTravelPerGridStep, threshold) / fastest;
-  return step >= kShortestGridStep ? std::min(step, kLongestGridStep) : (step == step ? kShortestGridStep : kLongestGridStep);
+  // No speed known at all (or a NaN threshold) leaves the longest step; the step only sets the
+  // cost, never what is found.
+  if (!(step == step)) return kLongestGridStep;
+  return std::clamp(step, kShortestGridStep, kLongestGridStep);
 }
 
 // The scan samples first..last that enclose [lo, hi] (day counts), within the scan.
@@ -185,7 +186,7 @@ std::vector<CandidatePair> close_approach_candidates(std::span<const ScreenedMem
       const std::span<const EphemerisPoint> at(states.data() + b * n, n);
       double fastest = 0.0;
       for (const EphemerisPoint& point : at) {
-        const double speed = norm(point.velocity);
+        const double speed = vector_length(point.velocity);
         if (speed > fastest) fastest = speed;  // a NaN speed (no state) is passed over
       }
       const double cell = (reach_max + 2.0 * fastest * window) * (1.0 + kWindowSlack) + 1e-6;

@@ -23,8 +23,6 @@ constexpr double kInterpolationErrorFactor = 2.0;
 // (km/s) per track from the path's own tangent.
 constexpr double kVelocityMismatch = 0.01;
 
-double norm(const std::array<double, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
 }  // namespace
 
 SieveTrack sieve_track(const std::vector<SampledState>& nodes, std::optional<double> perigee_radius,
@@ -32,8 +30,8 @@ SieveTrack sieve_track(const std::vector<SampledState>& nodes, std::optional<dou
   double lowest = perigee_radius.value_or(std::numeric_limits<double>::infinity());
   double fastest = 0.0;
   for (const SampledState& node : nodes) {
-    lowest = std::min(lowest, norm(node.point.position));
-    fastest = std::max(fastest, norm(node.point.velocity));
+    lowest = std::min(lowest, vector_length(node.point.position));
+    fastest = std::max(fastest, vector_length(node.point.velocity));
   }
   const double floor = lowest * kRadiusMargin;
   // A NaN or a non-positive floor makes the bound infinite, and the track unbounded.

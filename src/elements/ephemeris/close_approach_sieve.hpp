@@ -4,12 +4,16 @@
 // approach there.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "src/elements/ephemeris/sampled_state.hpp"
 
 namespace vorantis {
+
+inline double vector_length(const std::array<double, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // What the sieve needs of one object besides its states: a bound on its acceleration over the
 // span, how far the interpolation the search reads strays from the object's own path, and the
