@@ -8,6 +8,7 @@
 #include "src/bodies/satellite_corrections.hpp"
 #include "src/elements/uuid_v4.hpp"
 #include "src/estimation/lu_solve.hpp"
+#include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
 namespace {
@@ -138,11 +139,20 @@ vb::Result<void> batch_least_squares_set_observations(BatchLeastSquares& estimat
 
 Epoch batch_least_squares_reference_epoch(std::span<const Epoch> observation_epochs) {
   vb::expect(!observation_epochs.empty(), "the estimator has no observations");
+  // Instants compared, whatever their labels: a TAI count is 37 s later than the UTC count of the
+  // same instant. A count with no UTC instant is compared as stored.
+  const auto instant = [](const Epoch& epoch) {
+    const vb::Result<double> utc = epoch_utc_days(epoch);
+    return utc.ok() ? utc.value() : epoch.days_since_1950;
+  };
   Epoch chosen = observation_epochs.front();
+  double chosen_instant = instant(chosen);
   for (const Epoch& epoch : observation_epochs.subspan(1)) {
-    // Day counts compared as stored, whatever their time systems.
-    const double days = epoch.days_since_1950;
-    if (days >= chosen.days_since_1950 || std::abs(days - chosen.days_since_1950) < kSameEpochDays) chosen = epoch;
+    const double days = instant(epoch);
+    if (days >= chosen_instant || std::abs(days - chosen_instant) < kSameEpochDays) {
+      chosen = epoch;
+      chosen_instant = days;
+    }
   }
   return chosen;
 }

@@ -68,8 +68,9 @@ vb::Result<void> batch_least_squares_set_estimate_srp(BatchLeastSquares& estimat
 vb::Result<void> batch_least_squares_set_observations(BatchLeastSquares& estimator,
                                                       std::vector<Observation> observations);
 
-// The epoch a solve moves the estimate to: the latest observation epoch by stored day count, a
-// later one in the list winning ties (and near-ties under 1e-10 day). None is an internal abort.
+// The epoch a solve moves the estimate to: the latest observation epoch by instant (whatever the
+// labels), a later one in the list winning ties (and near-ties under 1e-10 day). None is an
+// internal abort.
 Epoch batch_least_squares_reference_epoch(std::span<const Epoch> observation_epochs);
 
 // One Gauss-Newton step on stacked measurements: partials H (m x n), weights w and residuals r (m).

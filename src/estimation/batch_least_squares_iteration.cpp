@@ -39,20 +39,19 @@ StackedMeasurements stack_measurements(const std::vector<Observation>& observati
   return stacked;
 }
 
-// Every observation's predictions by each of the sets, stacked like the measurements: all sets at
-// all observation times in one batch call. The first error, set by set in the order given, ends it.
+// Every observation's predictions by each of the sets, stacked like the measurements: each set at
+// all observation times in one batch call, one set at a time so that only one set's states are
+// held at once. The first error, set by set in the order given, ends it.
 vb::Result<std::vector<std::vector<double>>> predictions_of_sets(const std::vector<Observation>& observations,
                                                                  const StackedMeasurements& measured,
                                                                  std::span<const double> ds50,
                                                                  std::span<const InertialPropagator* const> sets,
                                                                  std::span<const std::string* const> ids) {
-  const std::vector<std::optional<CartesianState>> states = inertial_propagators_states_at(sets, ds50);
   std::vector<std::vector<double>> predictions;
   predictions.reserve(sets.size());
   for (std::size_t k = 0; k < sets.size(); ++k) {
-    vb::cancellation::stop_point();
-    auto predicted = stacked_predicted_values(observations, measured.kinds,
-                                              std::span(states).subspan(k * ds50.size(), ds50.size()), *ids[k]);
+    const std::vector<std::optional<CartesianState>> states = inertial_propagator_states_at(*sets[k], ds50);
+    auto predicted = stacked_predicted_values(observations, measured.kinds, states, *ids[k]);
     if (!predicted.ok()) return std::move(predicted).error();
     predictions.push_back(std::move(predicted).value());
   }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "binding/vb/cancellation.hpp"
 #include "src/sites/observatory.hpp"
 #include "src/time/epoch_conversions.hpp"
 #include "src/time/epoch_text.hpp"
@@ -110,6 +111,7 @@ vb::Result<std::vector<double>> stacked_predicted_values(std::span<const Observa
   std::vector<double> values;
   values.reserve(2 * observations.size());
   for (std::size_t i = 0; i < observations.size(); ++i) {
+    vb::cancellation::stop_point();
     if (!states[i]) return propagation_error(satellite_id, observations[i].epoch);
     append_predicted_values(observations[i], kinds[i], *states[i], values);
   }

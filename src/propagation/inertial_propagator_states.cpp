@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <limits>
 
+#include "binding/vb/cancellation.hpp"
 #include "saal/Sgp4Prop.h"
 #include "src/saal/get_set_string/saal_text.hpp"
 
 namespace vorantis {
 namespace {
 
-// libsaal counts in 32 bits; longer runs of times go in slices.
-constexpr std::size_t kTimesPerCall = 1u << 20;
+// libsaal counts in 32 bits; longer runs of times go in slices, small enough that a long run
+// reaches a stop point every few milliseconds.
+constexpr std::size_t kTimesPerCall = 1u << 16;
 
 // Failed times are absent, as state_at leaves them; a refused call is a fault of ours.
 void check_propagated(int32_t status, std::span<const int32_t> errors) {
@@ -68,6 +70,7 @@ std::vector<std::optional<CartesianState>> inertial_propagators_states_at(
     return states;
   }
   for (std::size_t first = 0; first < n; first += kTimesPerCall) {
+    vb::cancellation::stop_point();
     const std::size_t count = std::min(kTimesPerCall, n - first);
     pos_vel.resize(keys.size() * count * 6);
     errors.assign(keys.size() * count, 0);

@@ -139,16 +139,20 @@ TEST_F(Estimator, ASettingWhoseEstimateCannotBeBuiltIsRefusedAndChangesNothing) 
   given.release();
 }
 
-TEST(EstimatorReferenceEpoch, IsTheLatestWithTiesGoingToTheLaterObservation) {
+TEST(EstimatorReferenceEpoch, IsTheLatestInstantWithTiesGoingToTheLaterObservation) {
   auto at = [](double days, TimeSystem system = TimeSystem::UTC) { return Epoch{days, system}; };
+  // Built-in leap seconds: TAI - UTC is 37 s at these counts (2020), TT - UTC 69.184 s.
+  const double s = 1.0 / 86400.0;
   struct Case {
     std::vector<Epoch> epochs;
     std::size_t want;
   };
   for (const Case& c : {Case{{at(100.0)}, 0}, Case{{at(100.0), at(101.0), at(100.5)}, 1},
-                        Case{{at(100.0), at(100.0, TimeSystem::TAI)}, 1},
-                        Case{{at(100.0), at(100.0 - 5e-11, TimeSystem::TT)}, 1},
-                        Case{{at(100.0), at(100.0 - 2e-10, TimeSystem::TT)}, 0}}) {
+                        Case{{at(25880.0), at(25880.0, TimeSystem::TAI)}, 0},
+                        Case{{at(25880.0 + 20 * s), at(25880.0 + 30 * s, TimeSystem::TAI)}, 0},
+                        Case{{at(25880.0), at(25880.0 + 37 * s, TimeSystem::TAI)}, 1},
+                        Case{{at(25880.0), at(25880.0 + 69.184 * s - 5e-11, TimeSystem::TT)}, 1},
+                        Case{{at(25880.0), at(25880.0 + 69.184 * s - 2e-10, TimeSystem::TT)}, 0}}) {
     const Epoch got = batch_least_squares_reference_epoch(c.epochs);
     EXPECT_EQ(got.days_since_1950, c.epochs[c.want].days_since_1950);
     EXPECT_EQ(got.time_system, c.epochs[c.want].time_system);
