@@ -95,18 +95,33 @@ GridTimes grid_times(const CloseApproachScan& scan, double step_days) {
   return grid;
 }
 
-std::vector<CandidatePair> merged(std::vector<Kept>& kept) {
-  std::sort(kept.begin(), kept.end());
+// Sorts the kept runs and joins those of one pair that touch (they share a sample, and every
+// sample is searched once) or overlap. A pair that stays near for a long time, such as two members
+// of a formation, keeps one run rather than one per instant.
+void join_runs(std::vector<Kept>& kept, std::size_t from = 0) {
+  const auto first = kept.begin() + static_cast<std::ptrdiff_t>(from);
+  std::sort(first, kept.end());
+  auto out = first;
+  for (auto k = first; k != kept.end(); ++k) {
+    if (out != first) {
+      Kept& last = *(out - 1);
+      if (last.primary == k->primary && last.secondary == k->secondary && k->first <= last.last) {
+        last.last = std::max(last.last, k->last);
+        continue;
+      }
+    }
+    *out++ = *k;
+  }
+  kept.erase(out, kept.end());
+}
+
+std::vector<CandidatePair> candidate_pairs(std::vector<Kept>& kept) {
+  join_runs(kept);
   std::vector<CandidatePair> pairs;
   for (const Kept& k : kept) {
     if (pairs.empty() || pairs.back().primary != k.primary || pairs.back().secondary != k.secondary)
       pairs.push_back(CandidatePair{k.primary, k.secondary, {}});
-    std::vector<SampleRun>& runs = pairs.back().runs;
-    // Runs that touch share their sample, so they join: every sample is searched once.
-    if (!runs.empty() && k.first <= runs.back().last)
-      runs.back().last = std::max<std::size_t>(runs.back().last, k.last);
-    else
-      runs.push_back(SampleRun{k.first, k.last});
+    pairs.back().runs.push_back(SampleRun{k.first, k.last});
   }
   return pairs;
 }
@@ -203,7 +218,9 @@ std::vector<CandidatePair> close_approach_candidates(std::span<const ScreenedMem
           out.push_back(Kept{i, j, static_cast<uint32_t>(run.first), static_cast<uint32_t>(run.last)});
       }
     });
+    const std::size_t before = kept.size();
     for (std::size_t b = 0; b < count; ++b) kept.insert(kept.end(), kept_at[b].begin(), kept_at[b].end());
+    join_runs(kept, before);
   }
 
   const auto whole_scan = static_cast<uint32_t>(scan.last);
@@ -213,7 +230,7 @@ std::vector<CandidatePair> close_approach_candidates(std::span<const ScreenedMem
       if (j != u && (!everywhere[j] || j > u))
         kept.push_back(Kept{static_cast<uint32_t>(std::min(u, j)), static_cast<uint32_t>(std::max(u, j)), 0, whole_scan});
   }
-  return merged(kept);
+  return candidate_pairs(kept);
 }
 
 }  // namespace vorantis
