@@ -7,9 +7,8 @@ their mean anomaly, node and epoch:
   dict and state objects included;
 - CPU time per ephemeris state on every core against one thread, and states at one epoch on every
   core against our own one-thread run (each thread count in its own process, since the pool's
-  size is fixed for a process);
-- the all-pairs close-approach report over one day for growing member counts on every core, with
-  the share of pairs the perigee-apogee prefilter removes.
+  size is fixed for a process).
+The all-pairs close-approach screening has its own file, bench_screening.py.
 Usage beside bench/run.py: python bench/bench_constellation.py [worker ...] (the workers are the
 child processes this file starts)."""
 import json
@@ -30,8 +29,6 @@ STATE_MEMBERS = 10_000
 # A catalog-like mix for the ephemeris rows: about one set in six deep space, as in the public catalog.
 EPHEMERIS_NEAR, EPHEMERIS_DEEP = 2600, 500
 ROUNDS = 5
-# VORANTIS_BENCH_FULL_CATALOG=1 adds the 20,000-member run the project aims at (about a minute).
-SCREENING_SIZES = (1000, 2000, 4000) + ((20_000,) if os.environ.get("VORANTIS_BENCH_FULL_CATALOG") == "1" else ())
 
 
 def checksum(line):
@@ -193,35 +190,6 @@ def worker_states(repeats=7):
             "members": constellation.count, "present": sum(v is not None for v in constellation.get_states_at_epoch(epoch).values())}
 
 
-def worker_screening():
-    from vorantis._vorantis import get_thread_count
-    from vorantis._vorantis.enums import TimeSystem
-    from vorantis._vorantis.time import Epoch, TimeSpan
-    rows = []
-    for size in SCREENING_SIZES:
-        sets = synthetic_catalog(size)
-        constellation = constellation_of(sets)
-        start = Epoch.from_days_since_1950(common_epoch(sets) - JD_OF_DS50_ZERO, TimeSystem.UTC)
-        a = np.array([constellation[k].keplerian_state.semi_major_axis for k in constellation.keys()])
-        e = np.array([constellation[k].keplerian_state.eccentricity for k in constellation.keys()])
-        load = os.getloadavg()[0]
-        t0 = time.perf_counter()
-        report = constellation.get_ca_report_vs_many(start, start + TimeSpan.from_days(1), 10.0)
-        seconds = time.perf_counter() - t0
-        rows.append({"size": size, "seconds": seconds, "found": len(report.close_approaches),
-                     "prefilter_removed": prefilter_removed_share(a, e, 10.0), "load": load,
-                     "threads": get_thread_count()})
-    return rows
-
-
-def prefilter_removed_share(a, e, threshold):
-    """Share of the unordered pairs whose perigee-apogee ranges stay more than the threshold apart."""
-    perigee, apogee = a * (1.0 - e), a * (1.0 + e)
-    upper = np.triu(np.ones((len(a), len(a)), dtype=bool), 1)
-    apart = (perigee[None, :] - threshold > apogee[:, None]) | (perigee[:, None] - threshold > apogee[None, :])
-    return float((apart & upper).sum() / upper.sum())
-
-
 def in_child(kind, threads=None):
     env = dict(os.environ)
     env.pop("VORANTIS_NUM_THREADS", None)
@@ -268,30 +236,12 @@ def run():
          "ratio": one["seconds"] / every["seconds"], "aim": f">= {0.85 * every['threads']:.1f}",
          "sizes": f"{every['members']} members; peer: our own 1-thread run"},
     ]
-    screening = in_child("screening")
-    base = screening[0]
-    for row in screening:
-        growth = row["seconds"] / base["seconds"]
-        rows.append({
-            "name": f"all-pairs close approaches over a day, {row['threads']} threads",
-            "ours": f"{row['seconds']:.2f} s", "peer": f"{base['seconds']:.2f} s",
-            "ratio": growth, "aim": f"{(row['size'] / base['size']) ** 2:.0f} (N^2)",
-            "sizes": f"{row['size']} members; {row['found']} approaches under 10 km; prefilter removes "
-                     f"{row['prefilter_removed']:.1%} of pairs; load {row['load']:.1f}; peer: the {base['size']}-member run"})
-    # The goal is 20,000 members in a minute; the pair count grows as N^2 from the largest run.
-    last = screening[-1]
-    if last["size"] >= 20_000:
-        return rows
-    projected = last["seconds"] * (20_000 / last["size"]) ** 2
-    rows.append({"name": "all-pairs close approaches, 20,000 members (projected)", "ours": f"{projected:.0f} s",
-                 "peer": "60 s", "ratio": 60.0 / projected, "aim": ">= 1.0",
-                 "sizes": f"from the {last['size']}-member run scaled by N^2"})
     return rows
 
 
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "worker":
-        workers = {"states": worker_states, "screening": worker_screening, "ephemeris-one-thread": worker_ephemeris_one_thread,
+        workers = {"states": worker_states, "ephemeris-one-thread": worker_ephemeris_one_thread,
                    "states-one-thread": worker_states_one_thread,
                    "ephemeris-cpu": worker_ephemeris_cpu}
         result = workers[sys.argv[2]]()

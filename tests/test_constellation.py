@@ -215,10 +215,12 @@ def test_report_vs_many_finds_every_pair_the_pairwise_search_finds_and_no_other(
     for a, b in itertools.combinations(members, 2):
         approach = members[a].get_close_approach(members[b], start, end, threshold)
         if approach is not None:
-            pairwise[frozenset((a, b))] = approach.distance
+            pairwise[frozenset((a, b))] = (approach.epoch.days_since_1950, approach.distance)
     assert {frozenset(pair) for pair in found} == set(pairwise)
-    for pair, (_, distance) in found.items():
-        assert distance == pytest.approx(pairwise[frozenset(pair)], abs=1e-6)
+    # Searched only where the screening lets a pair come near, each pair still meets its closest
+    # approach exactly as the search over the whole span does.
+    for pair, found_at in found.items():
+        assert found_at == pairwise[frozenset(pair)]
     assert {frozenset(pair) for pair in PLANTED_PAIRS} <= set(pairwise)
 
 
@@ -258,6 +260,26 @@ def test_report_vs_many_on_a_crowded_catalog_equals_every_member_searched_agains
     assert len(many) > 50
     assert set(many) == set(one)
     assert all(many[pair] == pytest.approx(one[pair], abs=1e-6) for pair in many)
+
+
+def test_report_vs_many_on_a_train_that_stays_within_the_threshold_equals_the_pairwise_searches(start, no_key_leaks):
+    # Thirty members 0.004 degrees (some 0.5 km) apart along one orbit: every pair stays near all
+    # day, and each must still come out once, at its own closest approach.
+    iss = SETS["ISS (ZARYA)"]
+    c = Constellation()
+    for k in range(30):
+        lines = lines_with(iss, f"{91000 + k}", mean_anomaly=(float(iss[1][43:51]) + 0.004 * k) % 360.0)
+        c.add(f"car {k}", satellite_of(lines, f"car {k}"))
+    end, threshold = start + TimeSpan.from_days(1), 10.0
+    found = approaches(c.get_ca_report_vs_many(start, end, threshold))
+    members = {key: c[key] for key in c.keys()}
+    pairwise = {}
+    for a, b in itertools.combinations(members, 2):
+        approach = members[a].get_close_approach(members[b], start, end, threshold)
+        if approach is not None:
+            pairwise[(a, b)] = (approach.epoch.days_since_1950, approach.distance)
+    assert len(pairwise) > 300
+    assert found == pairwise
 
 
 def test_report_vs_many_lists_the_earlier_member_as_primary(start, no_key_leaks):

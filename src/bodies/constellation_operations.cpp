@@ -6,12 +6,14 @@
 #include <span>
 
 #include "binding/vb/thread_pool.hpp"
+#include "src/bodies/close_approach_candidates.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/bodies/satellite_screening.hpp"
 #include "src/elements/ephemeris/apsis_prefilter.hpp"
 #include "src/elements/ephemeris/close_approach_search.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"
+#include "src/propagation/sampled_states.hpp"
 #include "src/time/epoch_conversions.hpp"
 
 namespace vorantis {
@@ -30,32 +32,36 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
   return results;
 }
 
-// The tiling of the all-pairs loop: 16 rows share each batch of 64 secondaries' samples (some
-// 0.5 MB for a day of ten-minute samples), which stays in a core's cache while the rows use it.
-constexpr std::size_t kRowsPerBlock = 16;
-constexpr std::size_t kSecondariesPerBatch = 64;
-
 // Members per libsaal call for the states at one epoch: enough to pay for the call and the set
 // look-ups, few enough that every core gets batches of a 10,000-member catalog.
 constexpr std::size_t kStatesPerBatch = 256;
 
 // The largest distance between the ephemeris' interpolated position and SGP4's own half-way
-// between neighbouring samples; NaN when either cannot be had there.
+// between neighbouring samples; NaN when either cannot be had there. SGP4 places every half-way
+// time through the batch path, a block of times per call, so the cost grows with the span alone
+// (a resonant deep-space set walks its resonance once per block, not once per time).
 double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
                            const std::vector<SampledState>& nodes) {
+  if (nodes.size() < 2) return 0.0;
+  if (!satellite.propagator) return std::numeric_limits<double>::quiet_NaN();
   double worst = 0.0;
-  for (std::size_t i = 1; i < nodes.size(); ++i) {
-    const double t = nodes[i - 1].ds50 + 0.5 * (nodes[i].ds50 - nodes[i - 1].ds50);
-    const std::optional<CartesianState> own = satellite_state_at(satellite, Epoch{t, TimeSystem::UTC});
+  bool complete = true;
+  SampledStates halfway(*satellite.propagator, [&](double t, const CartesianState& own) {
     const vb::Result<EphemerisPoint> read = ext_eph_state_at(ephemeris.key, t);
-    if (!own || !read.ok()) return std::numeric_limits<double>::quiet_NaN();
+    if (!read.ok()) {
+      complete = false;
+      return;
+    }
     double d2 = 0.0;
     for (int k = 0; k < 3; ++k) {
-      const double d = read.value().position[k] - as_array(own->position)[k];
+      const double d = read.value().position[k] - as_array(own.position)[k];
       d2 += d * d;
     }
     worst = std::max(worst, std::sqrt(d2));
-  }
+  });
+  for (std::size_t i = 1; i < nodes.size(); ++i)
+    if (!halfway.add(nodes[i - 1].ds50 + 0.5 * (nodes[i].ds50 - nodes[i - 1].ds50))) return std::numeric_limits<double>::quiet_NaN();
+  if (!halfway.finish() || !complete) return std::numeric_limits<double>::quiet_NaN();
   return worst;
 }
 
@@ -87,20 +93,18 @@ std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b,
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool keep_samples) {
+                                                              bool with_tracks) {
   const ConstMemberList members = constellation_members(constellation);
   return vb::pool::ordered_collect<MemberEphemeris>(members.size(), [&](std::size_t i) -> std::optional<MemberEphemeris> {
     const Satellite& satellite = *members[i].second;
     std::vector<SampledState> nodes;
     std::optional<Ephemeris> ephemeris =
-        satellite_sample_ephemeris(satellite, start, end, sampling, keep_samples ? &nodes : nullptr);
+        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr);
     if (!ephemeris) return std::nullopt;
-    SieveTrack samples;
-    if (keep_samples) {
-      const double error = interpolation_error(satellite, *ephemeris, nodes);
-      samples = sieve_track(std::move(nodes), satellite_periapsis(satellite), error);
-    }
-    return MemberEphemeris{std::move(*ephemeris), &satellite, std::move(samples)};
+    SieveTrack track;
+    if (with_tracks)
+      track = sieve_track(nodes, satellite_periapsis(satellite), interpolation_error(satellite, *ephemeris, nodes));
+    return MemberEphemeris{std::move(*ephemeris), &satellite, track};
   });
 }
 
@@ -217,35 +221,26 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  const std::vector<MemberEphemeris> listed =
-      constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
-  const std::size_t n = listed.size();
-  // One row per primary, filled with its secondaries in ascending order. The pool works on blocks
-  // of rows, and a block meets the secondaries a batch at a time, so each batch's sampled states
-  // are read from memory once for all the rows of the block rather than once per row. Rows of early
-  // primaries hold more pairs; the pool's work stealing evens that out.
-  std::vector<std::vector<CloseApproach>> rows(n);
-  const std::size_t blocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
-  vb::pool::parallel_for(blocks, [&](std::size_t block) {
-    const std::size_t first_row = block * kRowsPerBlock;
-    const std::size_t last_row = std::min(n, first_row + kRowsPerBlock);
-    for (std::size_t batch = first_row + 1; batch < n; batch += kSecondariesPerBatch) {
-      const std::size_t batch_end = std::min(n, batch + kSecondariesPerBatch);
-      for (std::size_t i = first_row; i < last_row; ++i) {
-        const MemberEphemeris& primary = listed[i];
-        for (std::size_t j = std::max(batch, i + 1); j < batch_end; ++j) {
-          const MemberEphemeris& secondary = listed[j];
-          if (!prefilter_passes(*primary.satellite, *secondary.satellite, distance_threshold)) continue;
-          if (!sieve_may_come_within(primary.samples, secondary.samples, distance_threshold)) continue;
-          if (std::optional<CloseApproach> found =
-                  search_pair(primary.ephemeris, secondary.ephemeris, distance_threshold))
-            rows[i].push_back(std::move(*found));
-        }
-      }
-    }
-  });
-  for (std::vector<CloseApproach>& row : rows)
-    for (CloseApproach& approach : row) report.close_approaches.push_back(std::move(approach));
+  std::vector<MemberEphemeris> listed = constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
+  // A member without a Keplerian state is never paired.
+  std::erase_if(listed, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
+  if (listed.size() < 2) return report;
+  // Every member was sampled over the same span, so the first one's scan is every pair's.
+  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(listed.front().ephemeris);
+  if (!scan.ok()) return std::move(scan).error();
+  if (!scan.value()) return report;
+
+  std::vector<ScreenedMember> screened;
+  screened.reserve(listed.size());
+  for (const MemberEphemeris& member : listed) screened.push_back(ScreenedMember{&*member.satellite->propagator, member.track});
+  const std::vector<CandidatePair> candidates = close_approach_candidates(screened, *scan.value(), distance_threshold);
+  // The candidates come by primary and then secondary, so the report keeps that order.
+  report.close_approaches =
+      vb::pool::ordered_collect<CloseApproach>(candidates.size(), [&](std::size_t k) -> std::optional<CloseApproach> {
+        const CandidatePair& pair = candidates[k];
+        return ephemeris_close_approach_over_runs(listed[pair.primary].ephemeris, listed[pair.secondary].ephemeris,
+                                                  distance_threshold, *scan.value(), pair.runs);
+      });
   return report;
 }
 

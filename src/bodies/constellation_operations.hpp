@@ -31,16 +31,16 @@ using KeyedResults = std::vector<std::pair<const std::string*, V>>;
 struct MemberEphemeris {
   Ephemeris ephemeris;
   const Satellite* satellite = nullptr;
-  SieveTrack samples;  // filled only when asked for
+  SieveTrack track;  // filled only when asked for
 };
 
 // The ephemerides of every member that has one under the checked sampling, in member order, made
 // in parallel; the searches over members (close approaches, horizon accesses) start from these.
-// With `keep_samples`, each also keeps its sampled states for the close-approach sieve.
+// With `with_tracks`, each also carries what the close-approach sieve needs of its track.
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool keep_samples = false);
+                                                              bool with_tracks = false);
 
 // Every member's TEME state at the epoch's instant (its UTC day count), labelled with the epoch
 // as given; absent without a propagator or where SGP4 has no state. The members go to libsaal many
@@ -76,12 +76,12 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
                                                                            const Epoch& start, const Epoch& end,
                                                                            double distance_threshold);
 
-// Every pair of members that have a ten-minute ephemeris, each unordered pair searched once with
-// the earlier member in the list as primary, ordered by primary and then by secondary. Each
-// member's Keplerian state travels beside its ephemeris, so the prefilter never looks members up
-// by key. Pairs the apsis prefilter passes go through the sieve on the sampled states before the
-// full search; the sieve only drops pairs the search could not report, so the report is the
-// pairwise searches' own.
+// Every pair of members that have a ten-minute ephemeris and a Keplerian state, each unordered
+// pair once with the earlier member in the list as primary, ordered by primary and then by
+// secondary: the report the pairwise searches give. Each member's state travels beside its
+// ephemeris, so nothing is looked up by key. Only the pairs, and the parts of the span, that the
+// spatial screening (close_approach_candidates) keeps are searched; it drops only what the search
+// could not report, so the cost grows with members times samples rather than with the pairs.
 vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
                                                                             const Epoch& start, const Epoch& end,
                                                                             double distance_threshold);

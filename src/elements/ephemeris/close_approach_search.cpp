@@ -127,51 +127,89 @@ class Closest {
   bool found_ = false;
 };
 
+// Each sample of the runs is considered once, in time order, and so is each minimum refined
+// between neighbouring samples: the order in which the full scan meets them, so of equal
+// distances the earlier stays here as there. A missing state ends the scan; inside A's span the
+// ephemerides of one sampling always answer, so that only happens where the full scan would also
+// stop.
+void scan_runs(const Ephemeris& a, const Ephemeris& b, const CloseApproachScan& scan,
+               std::span<const SampleRun> runs, Closest& closest) {
+  for (const SampleRun& run : runs) {
+    std::optional<Geometry> previous = geometry_at(a, b, scan.time(run.first));
+    if (!previous) return;
+    closest.consider(*previous);
+    for (std::size_t k = run.first + 1; k <= run.last; ++k) {
+      vb::cancellation::stop_point();
+      std::optional<Geometry> next = geometry_at(a, b, scan.time(k));
+      if (!next) return;
+      if (previous->closing < 0.0 && next->closing > 0.0) {
+        // Refined inside the step wherever the straight-line estimate points: a missing state only
+        // gives this candidate up.
+        if (std::optional<Geometry> minimum = refine_minimum(a, b, *previous, *next)) closest.consider(*minimum);
+      }
+      closest.consider(*next);
+      previous = next;
+    }
+  }
+}
+
+std::optional<CloseApproach> reported(const Ephemeris& a, const Ephemeris& b, const Closest& closest,
+                                      double distance_threshold) {
+  if (!closest.found() || !(distance_threshold > closest.best().distance)) return std::nullopt;
+  return CloseApproach{a.satellite_id, b.satellite_id, Epoch{closest.best().t, TimeSystem::UTC},
+                       closest.best().distance};
+}
+
 }  // namespace
 
-vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
-                                                                      double distance_threshold) {
-  using Found = std::optional<CloseApproach>;
+// Formed from the start as the sample times of a ten-minute ephemeris are, so over such
+// ephemerides the scan reads stored states rather than interpolating between them.
+double CloseApproachScan::time(std::size_t k) const {
+  return k > whole_steps ? end : start + static_cast<double>(k) * kCloseApproachStep;
+}
+
+vb::Result<std::optional<CloseApproachScan>> close_approach_scan(const Ephemeris& a) {
+  using Found = std::optional<CloseApproachScan>;
   vb::Result<std::pair<double, double>> span = ext_eph_start_end(a.key);
   if (!span.ok()) vb::abort(span.error().message);
   const auto [start, end] = span.value();
   if (!(std::abs(start - end) < kSlack || end > start)) return Found();
   vb::Result<std::size_t> steps = sampling_point_count(start, end, kCloseApproachStep);
   if (!steps.ok()) return std::move(steps).error();
+  // The samples are start + k x ten minutes while they lie before the end (within the slack), then
+  // the end itself when the last of them falls short of it by more than the slack. The count is
+  // settled on those very tests, so every time lies where the scan's own loop would put it.
+  CloseApproachScan scan{start, end, 0, 0};
+  const auto inside = [&](std::size_t k) {
+    const double t = start + static_cast<double>(k) * kCloseApproachStep;
+    return std::abs(t - end) < kSlack || end > t;
+  };
+  std::size_t k = static_cast<std::size_t>(std::max(0.0, std::floor((end - start) / kCloseApproachStep)));
+  while (k > 0 && !inside(k)) --k;
+  while (inside(k + 1)) ++k;
+  scan.whole_steps = k;
+  scan.last = end - scan.time(k) > kSlack ? k + 1 : k;
+  return Found(scan);
+}
 
+std::optional<CloseApproach> ephemeris_close_approach_over_runs(const Ephemeris& a, const Ephemeris& b,
+                                                                double distance_threshold,
+                                                                const CloseApproachScan& scan,
+                                                                std::span<const SampleRun> runs) {
+  Closest closest;
+  scan_runs(a, b, scan, runs, closest);
+  return reported(a, b, closest, distance_threshold);
+}
+
+vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
+                                                                      double distance_threshold) {
+  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(a);
+  if (!scan.ok()) return std::move(scan).error();
+  if (!scan.value()) return std::optional<CloseApproach>();
   // The samples, start and end included, are candidates themselves: a pair that is closest at an
   // end of the span (receding from the start, still closing at the end) has its minimum there.
-  Closest closest;
-  std::optional<Geometry> previous = geometry_at(a, b, start);
-  if (!previous) return Found();
-  closest.consider(*previous);
-  // Scan times are formed from the start as the sample times of a ten-minute ephemeris are, so
-  // over such ephemerides the scan reads stored states rather than interpolating between them.
-  double t = start;
-  for (double k = 1.0;; k += 1.0) {
-    vb::cancellation::stop_point();
-    double next_t = start + k * kCloseApproachStep;
-    if (!(std::abs(next_t - end) < kSlack || end > next_t)) {
-      // The last, shorter step reaches the end itself.
-      if (!(end - t > kSlack)) break;
-      next_t = end;
-    }
-    if (!(next_t > t)) break;
-    std::optional<Geometry> next = geometry_at(a, b, next_t);
-    if (!next) break;  // a state missing ends the scan; the best so far decides
-    if (previous->closing < 0.0 && next->closing > 0.0) {
-      // Refined inside the step wherever the straight-line estimate points: a missing state only
-      // gives this candidate up.
-      if (std::optional<Geometry> minimum = refine_minimum(a, b, *previous, *next)) closest.consider(*minimum);
-    }
-    closest.consider(*next);
-    previous = next;
-    t = next_t;
-  }
-
-  if (!closest.found() || !(distance_threshold > closest.best().distance)) return Found();
-  return Found(CloseApproach{a.satellite_id, b.satellite_id, Epoch{closest.best().t, TimeSystem::UTC},
-                             closest.best().distance});
+  const SampleRun whole{0, scan.value()->last};
+  return ephemeris_close_approach_over_runs(a, b, distance_threshold, *scan.value(), std::span(&whole, 1));
 }
 
 }  // namespace vorantis

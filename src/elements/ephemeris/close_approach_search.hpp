@@ -1,7 +1,9 @@
 // The closest approach of two ephemerides over the span of the first.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 
 #include "binding/vb/outcome.hpp"
 #include "src/elements/ephemeris/ephemeris.hpp"
@@ -19,6 +21,35 @@ inline constexpr double kCloseApproachStep = 10 * 0.0006944444444444445;
 // libsaal only; safe on pool workers, also with other searches reading the same ephemerides. A
 // failure to read A's span is an internal abort.
 vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
-                                                          double distance_threshold);
+                                                                      double distance_threshold);
+
+// The sample times of the scan over A's span: sample k is start + k x ten minutes for k up to
+// `whole_steps`, and a last, shorter step reaches the end itself when those fall short of it.
+struct CloseApproachScan {
+  double start = 0.0;
+  double end = 0.0;
+  std::size_t whole_steps = 0;
+  std::size_t last = 0;  // index of the last sample
+  double time(std::size_t k) const;
+};
+
+// The scan of A's span; absent when the span ends before it starts. The ValueError and the
+// internal abort of ephemeris_get_close_approach.
+vb::Result<std::optional<CloseApproachScan>> close_approach_scan(const Ephemeris& a);
+
+// Consecutive samples first..last of a scan, and the steps between them.
+struct SampleRun {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// The search over some runs of the scan only (ascending, not overlapping). It gives exactly what
+// ephemeris_get_close_approach gives whenever every distance that search meets outside the runs
+// (at a sample, or refined inside a step) is at least the threshold: the closest approach then
+// lies inside a run, and is met there the same way.
+std::optional<CloseApproach> ephemeris_close_approach_over_runs(const Ephemeris& a, const Ephemeris& b,
+                                                                double distance_threshold,
+                                                                const CloseApproachScan& scan,
+                                                                std::span<const SampleRun> runs);
 
 }  // namespace vorantis

@@ -1,0 +1,99 @@
+"""Random satellite populations written as TLE lines, shared by the screening tests and the bench:
+a low-Earth-orbit population like the active catalog's bulk (altitudes 500-1200 km, e < 0.02, half
+of it near sun-synchronous inclinations, random node and anomaly, B* of real LEO sets) and a few
+higher orbits (MEO, GEO, Molniya) to mix in. Every set gets its checksums; the epochs lie within
+half a day of a common one."""
+import math
+
+import numpy as np
+
+MU = 398600.8            # km^3/s^2, WGS-72 as SGP4 uses it
+EARTH_RADIUS = 6378.135  # km
+J2 = 0.001082616
+# The node must turn once a tropical year to stay sun-synchronous (rad/s).
+SUN_SYNCHRONOUS_NODE_RATE = 2.0 * math.pi / (365.2422 * 86400.0)
+# 2020-12-01 00:00 UTC as a TLE epoch (year 20, day 336).
+EPOCH_YEAR, EPOCH_DAY = 20, 336.0
+
+
+def checksum(line):
+    return str(sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10)
+
+
+def exponent_field(value):
+    """A TLE's 8-column signed decimal-point-assumed field: 0.00012345 -> ' 12345-3'."""
+    if value == 0.0:
+        return " 00000-0"
+    sign = "-" if value < 0 else " "
+    exponent = math.floor(math.log10(abs(value))) + 1
+    mantissa = round(abs(value) / 10.0 ** exponent * 1e5)
+    if mantissa >= 100000:
+        mantissa, exponent = 10000, exponent + 1
+    return f"{sign}{mantissa:05d}{'-' if exponent < 0 else '+'}{abs(exponent)}"
+
+
+def tle_lines(number, epoch_day, inclination, node, eccentricity, perigee_argument, mean_anomaly,
+              revolutions_per_day, bstar):
+    """Lines 1 and 2 of a set with the given mean elements (degrees, revolutions per day)."""
+    line_1 = (f"1 {number:05d}U 20001A   {EPOCH_YEAR:02d}{epoch_day:012.8f}  .00000000  00000-0 "
+              f"{exponent_field(bstar)} 0  999")
+    line_2 = (f"2 {number:05d} {inclination:8.4f} {node:8.4f} {round(eccentricity * 1e7):07d} "
+              f"{perigee_argument:8.4f} {mean_anomaly:8.4f} {revolutions_per_day:11.8f}    1")
+    return line_1 + checksum(line_1), line_2 + checksum(line_2)
+
+
+def revolutions_per_day(semi_major_axis):
+    return math.sqrt(MU / semi_major_axis ** 3) * 86400.0 / (2.0 * math.pi)
+
+
+def sun_synchronous_inclination(semi_major_axis, eccentricity):
+    """Degrees: where J2 turns the node once a year."""
+    n = math.sqrt(MU / semi_major_axis ** 3)
+    p = semi_major_axis * (1.0 - eccentricity ** 2)
+    cosine = -SUN_SYNCHRONOUS_NODE_RATE / (1.5 * n * J2 * (EARTH_RADIUS / p) ** 2)
+    return math.degrees(math.acos(max(-1.0, min(1.0, cosine))))
+
+
+def leo_population(count, seed=1, first_number=10000):
+    """`count` (line 1, line 2) pairs of random LEO sets under satellite numbers from first_number."""
+    rng = np.random.default_rng(seed)
+    sets = []
+    for k in range(count):
+        a = EARTH_RADIUS + rng.uniform(500.0, 1200.0)
+        e = rng.uniform(0.0, 0.02)
+        # Half near sun-synchronous, the rest spread over prograde and slightly retrograde planes.
+        if k % 2 == 0:
+            inclination = sun_synchronous_inclination(a, e) + rng.normal(0.0, 0.3)
+        else:
+            inclination = rng.uniform(0.0, 105.0)
+        bstar = 10.0 ** rng.uniform(-5.3, -3.3)
+        sets.append(tle_lines(first_number + k, EPOCH_DAY + rng.uniform(-0.5, 0.5), inclination,
+                              rng.uniform(0.0, 360.0), e, rng.uniform(0.0, 360.0), rng.uniform(0.0, 360.0),
+                              revolutions_per_day(a), bstar))
+    return sets
+
+
+def higher_orbits(count, seed=2, first_number=60000):
+    """`count` sets in turn MEO (navigation-like), GEO and Molniya, random node and anomaly; the GEO
+    ones share one slot of longitude, so some of them pass near each other."""
+    rng = np.random.default_rng(seed)
+    kinds = (
+        # a (km), e range, inclination (degrees), B*
+        (26560.0, (0.0, 0.02), 55.0, 0.0),
+        (42164.2, (0.0, 0.0005), 0.05, 0.0),
+        (26554.0, (0.70, 0.74), 63.4, 1e-4),
+    )
+    sets = []
+    for k in range(count):
+        a, (e_lo, e_hi), inclination, bstar = kinds[k % len(kinds)]
+        e = rng.uniform(e_lo, e_hi)
+        epoch_day = EPOCH_DAY + rng.uniform(-0.5, 0.5)
+        node, perigee_argument, anomaly = rng.uniform(0.0, 360.0), 270.0, rng.uniform(0.0, 360.0)
+        if k % len(kinds) == 1:
+            # One epoch and mean longitudes within 0.05 degrees (some 37 km) of each other: the
+            # same Earth-fixed slot, drifting apart slowly.
+            epoch_day, perigee_argument, inclination = EPOCH_DAY, 0.0, rng.uniform(0.0, 0.05)
+            anomaly = (75.0 + rng.uniform(-0.05, 0.05) - node) % 360.0
+        sets.append(tle_lines(first_number + k, epoch_day, inclination, node, e, perigee_argument, anomaly,
+                              revolutions_per_day(a), bstar))
+    return sets
