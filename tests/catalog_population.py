@@ -7,6 +7,8 @@ import math
 
 import numpy as np
 
+from tle_fields import checksum, exponent_field
+
 MU = 398600.8            # km^3/s^2, WGS-72 as SGP4 uses it
 EARTH_RADIUS = 6378.135  # km
 J2 = 0.001082616
@@ -16,22 +18,6 @@ SUN_SYNCHRONOUS_NODE_RATE = 2.0 * math.pi / (365.2422 * 86400.0)
 EPOCH_YEAR, EPOCH_DAY = 20, 336.0
 
 
-def checksum(line):
-    return str(sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10)
-
-
-def exponent_field(value):
-    """A TLE's 8-column signed decimal-point-assumed field: 0.00012345 -> ' 12345-3'."""
-    if value == 0.0:
-        return " 00000-0"
-    sign = "-" if value < 0 else " "
-    exponent = math.floor(math.log10(abs(value))) + 1
-    mantissa = round(abs(value) / 10.0 ** exponent * 1e5)
-    if mantissa >= 100000:
-        mantissa, exponent = 10000, exponent + 1
-    return f"{sign}{mantissa:05d}{'-' if exponent < 0 else '+'}{abs(exponent)}"
-
-
 def tle_lines(number, epoch_day, inclination, node, eccentricity, perigee_argument, mean_anomaly,
               revolutions_per_day, bstar):
     """Lines 1 and 2 of a set with the given mean elements (degrees, revolutions per day)."""
@@ -39,7 +25,7 @@ def tle_lines(number, epoch_day, inclination, node, eccentricity, perigee_argume
               f"{exponent_field(bstar)} 0  999")
     line_2 = (f"2 {number:05d} {inclination:8.4f} {node:8.4f} {round(eccentricity * 1e7):07d} "
               f"{perigee_argument:8.4f} {mean_anomaly:8.4f} {revolutions_per_day:11.8f}    1")
-    return line_1 + checksum(line_1), line_2 + checksum(line_2)
+    return line_1 + str(checksum(line_1)), line_2 + str(checksum(line_2))
 
 
 def revolutions_per_day(semi_major_axis):

@@ -6,6 +6,8 @@ from pathlib import Path
 
 import pytest
 
+from tle_fields import checksum  # noqa: F401  (the tests take it from here)
+
 REPO = Path(__file__).resolve().parent.parent
 TESTEXT_DIR = Path(os.environ.get("VORANTIS_TESTEXT_DIR", REPO / "build" / "testext"))
 if TESTEXT_DIR.is_dir():
@@ -47,10 +49,6 @@ def vectors(state):
     import numpy as np
     p, v = state.position, state.velocity
     return np.array([p.x, p.y, p.z]), np.array([v.x, v.y, v.z])
-
-
-def checksum(line):
-    return sum(int(c) if c.isdigit() else c == "-" for c in line[:68]) % 10
 
 
 def with_checksum(line):

@@ -13,18 +13,7 @@ from vorantis._vorantis.enums import TimeSystem
 from vorantis._vorantis.time import Epoch
 
 from conftest import checksum
-
-
-def exponent_field(value):
-    """The implied-decimal exponent form of columns 45-52 / 54-61, e.g. 0.00012345 -> ' 12345-3'."""
-    if value == 0.0:
-        return " 00000-0"
-    sign = "-" if value < 0 else " "
-    exponent = math.floor(math.log10(abs(value))) + 1
-    mantissa = round(abs(value) / 10 ** exponent * 1e5)
-    if mantissa >= 100000:
-        mantissa, exponent = 10000, exponent + 1
-    return f"{sign}{mantissa:05d}{'-' if exponent < 0 else '+'}{abs(exponent)}"
+from tle_fields import exponent_field
 
 
 def tle_lines(number, epoch_day, ndot, bstar, inclination, raan, eccentricity, perigee, anomaly, mean_motion):
