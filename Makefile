@@ -85,28 +85,34 @@ tsan: build
 	$(VENV)/bin/cmake --build build-tsan -j $(SAN_JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(VENV)/bin/ctest --test-dir build-tsan --output-on-failure -j $(SAN_JOBS)
 
-# fuzz: libFuzzer harnesses over libsaal's text and file entry points (clang from Debian's
-# packages), each run for FUZZ_SECONDS on a corpus grown from the sample data. Inputs that crash
+# fuzz: libFuzzer harnesses over libsaal's text and file entry points and the extension's own
+# TLE-file and ISO 8601 readers (clang from Debian's packages), each run for FUZZ_SECONDS on a
+# corpus grown from the sample data. Inputs that crash
 # are left in build-fuzz/ as crash-* files and fail the target.
 FUZZ_SECONDS ?= 60
 # A harness is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt and in
 # make_seeds.py.
-FUZZERS := tle_lines dtg_text time_constants spk_file b3_card
+FUZZERS := tle_lines dtg_text time_constants spk_file b3_card tle_file iso_text
 FUZZ_MAX_LEN_tle_lines := 200
 FUZZ_MAX_LEN_dtg_text := 64
 FUZZ_MAX_LEN_time_constants := 4096
 FUZZ_MAX_LEN_spk_file := 80000
 FUZZ_MAX_LEN_b3_card := 120
-FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
+FUZZ_MAX_LEN_tle_file := 2048
+FUZZ_MAX_LEN_iso_text := 64
+# clang 16: the extension's readers use std::source_location, which clang 14 cannot build.
+FUZZ_APT_PACKAGES := clang-16 libclang-rt-16-dev
+FUZZ_CC := clang-16
+FUZZ_CXX := clang++-16
 
 fuzz: $(addprefix fuzz-run-,$(FUZZERS))
 
 fuzz-build: build
-	@if ! command -v clang++ >/dev/null || ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then \
+	@if ! command -v $(FUZZ_CXX) >/dev/null || ! $(FUZZ_CXX) -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(FUZZ_APT_PACKAGES); \
 	fi
 	$(VENV)/bin/cmake -S libsaal/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
+	  -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
 	$(VENV)/bin/cmake --build build-fuzz -j $(SAN_JOBS)
 	$(PY) libsaal/fuzz/make_seeds.py build-fuzz/seeds
 
