@@ -25,7 +25,10 @@ READERS = {
 
 CHILD = """
 import json, os, resource, sys, ctypes
-resource.setrlimit(resource.RLIMIT_AS, ({memory}, {memory}))
+# AddressSanitizer's shadow memory needs far more address space than any limit leaves; under it
+# the sanitizer itself stops a read without end.
+if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, ({memory}, {memory}))
 import vorantis._vorantis as root
 from vorantis._vorantis import catalogs
 from conftest import Saal
