@@ -43,7 +43,8 @@ clean:
 	rm -rf build $(VENV) build-asan build-tsan build-fuzz
 
 # Sanitizer builds, each in a directory of its own so that build/ stays incremental.
-# asan: AddressSanitizer + UBSan over libsaal's tests and over the Python suite. The suite runs on
+# asan: AddressSanitizer + UBSan over libsaal's tests, the core's C++ tests (both with leak
+# detection) and over the Python suite. The suite runs on
 # an interpreter without the sanitizer, so libasan (and libstdc++, which it must precede) are
 # preloaded; the interpreter's own leaks at exit are not reported. The tests that make thread
 # starts fail through an address-space limit are left to the plain build: the sanitizer's shadow
@@ -52,8 +53,13 @@ SAN_JOBS ?= 4
 SAN_FLAGS_ASAN := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SAN_FLAGS_TSAN := -fsanitize=thread
 ASAN_SITE := build-asan/site
-ASAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16:suppressions=$(abspath tests/asan_suppressions.txt) \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_COMMON := abort_on_error=1:quarantine_size_mb=16:suppressions=$(abspath tests/asan_suppressions.txt)
+UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The C++ tests (libsaal's and the core's) report every leak, with nothing suppressed. The Python
+# suite does not: the interpreter keeps its objects, and the method tables and signature records
+# the extension hands it, to the end of the process without freeing them.
+ASAN_LEAK_ENV := ASAN_OPTIONS=detect_leaks=1:$(ASAN_COMMON) $(UBSAN_ENV)
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=0:$(ASAN_COMMON) $(UBSAN_ENV)
 ASAN_PY_DESELECT := --deselect tests/test_thread_pool.py::test_a_pool_that_cannot_start_raises_and_stays_unbuilt \
   --deselect tests/test_thread_pool.py::test_a_default_pool_that_cannot_start_raises_on_first_use
 
@@ -63,11 +69,12 @@ asan: build
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS_ASAN)" -DPython_EXECUTABLE=$(abspath $(PY)) \
 	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
 	$(VENV)/bin/cmake --build build-asan/libsaal -j $(SAN_JOBS)
-	$(ASAN_ENV) $(VENV)/bin/ctest --test-dir build-asan/libsaal --output-on-failure -j $(SAN_JOBS)
+	$(ASAN_LEAK_ENV) $(VENV)/bin/ctest --test-dir build-asan/libsaal --output-on-failure -j $(SAN_JOBS)
 	$(PY) -m pip install -q --no-build-isolation --no-deps --upgrade --target $(ASAN_SITE) . \
 	  -Cbuild-dir=build-asan/python -Ccmake.build-type=RelWithDebInfo -Ccmake.define.VORANTIS_BUILD_TESTS=ON \
 	  -Ccmake.define.CMAKE_CXX_FLAGS="$(SAN_FLAGS_ASAN)" -Ccmake.define.CMAKE_SHARED_LINKER_FLAGS="$(SAN_FLAGS_ASAN)" \
 	  -Ccmake.define.CMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS_ASAN)"
+	$(ASAN_LEAK_ENV) $(VENV)/bin/ctest --test-dir build-asan/python/tests/cpp --output-on-failure -j $(SAN_JOBS)
 	@# An interpreter that sees the virtual environment's packages but not its editable install.
 	@[ -x build-asan/venv/bin/python ] || $(PYTHON) -m venv --without-pip build-asan/venv
 	@$(PY) -c "import sysconfig; print(sysconfig.get_paths()['purelib'])" \
@@ -85,28 +92,34 @@ tsan: build
 	$(VENV)/bin/cmake --build build-tsan -j $(SAN_JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(VENV)/bin/ctest --test-dir build-tsan --output-on-failure -j $(SAN_JOBS)
 
-# fuzz: libFuzzer harnesses over libsaal's text and file entry points (clang from Debian's
-# packages), each run for FUZZ_SECONDS on a corpus grown from the sample data. Inputs that crash
+# fuzz: libFuzzer harnesses over libsaal's text and file entry points and the extension's own
+# TLE-file and ISO 8601 readers (clang from Debian's packages), each run for FUZZ_SECONDS on a
+# corpus grown from the sample data. Inputs that crash
 # are left in build-fuzz/ as crash-* files and fail the target.
 FUZZ_SECONDS ?= 60
 # A harness is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt and in
 # make_seeds.py.
-FUZZERS := tle_lines dtg_text time_constants spk_file b3_card
+FUZZERS := tle_lines dtg_text time_constants spk_file b3_card tle_file iso_text
 FUZZ_MAX_LEN_tle_lines := 200
 FUZZ_MAX_LEN_dtg_text := 64
 FUZZ_MAX_LEN_time_constants := 4096
 FUZZ_MAX_LEN_spk_file := 80000
 FUZZ_MAX_LEN_b3_card := 120
-FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
+FUZZ_MAX_LEN_tle_file := 2048
+FUZZ_MAX_LEN_iso_text := 64
+# clang 16: the extension's readers use std::source_location, which clang 14 cannot build.
+FUZZ_APT_PACKAGES := clang-16 libclang-rt-16-dev
+FUZZ_CC := clang-16
+FUZZ_CXX := clang++-16
 
 fuzz: $(addprefix fuzz-run-,$(FUZZERS))
 
 fuzz-build: build
-	@if ! command -v clang++ >/dev/null || ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then \
+	@if ! command -v $(FUZZ_CXX) >/dev/null || ! $(FUZZ_CXX) -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(FUZZ_APT_PACKAGES); \
 	fi
 	$(VENV)/bin/cmake -S libsaal/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
+	  -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
 	$(VENV)/bin/cmake --build build-fuzz -j $(SAN_JOBS)
 	$(PY) libsaal/fuzz/make_seeds.py build-fuzz/seeds
 

@@ -6,6 +6,7 @@
 #include "binding/member_access.hpp"
 #include "binding/tle_class.hpp"
 #include "binding/vb/bind.hpp"
+#include "binding/vb/gil_release.hpp"
 #include "src/catalogs/tle_file.hpp"
 
 namespace vorantis::binding {
@@ -24,7 +25,10 @@ void catalog_remove(TLECatalog& self, std::string satellite_id) { tle_catalog_re
 void catalog_clear(TLECatalog& self) { tle_catalog_clear(self); }
 int64_t catalog_count(const TLECatalog& self) { return static_cast<int64_t>(self.tles.size()); }
 void set_name(TLECatalog& self, std::string name) { self.name = std::move(name); }
-vb::Result<TLECatalog> catalog_from_tle_file(std::string file_path) { return tle_catalog_from_tle_file(file_path); }
+// A slow disk or a network file system holds no other Python thread up.
+vb::Result<TLECatalog> catalog_from_tle_file(std::string file_path) {
+  return vb::without_gil([&] { return tle_catalog_from_tle_file(file_path); });
+}
 OrbitPlotData catalog_get_plot_data(const TLECatalog& self) { return tle_catalog_get_plot_data(self); }
 
 }  // namespace

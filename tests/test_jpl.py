@@ -116,7 +116,6 @@ def test_files_that_cannot_be_used_raise_and_keep_the_loaded_ephemeris(de421, tm
     with open(DE421, "rb") as source:
         truncated.write_bytes(source.read(8192))
     cases = [(tmp_path / "missing.bsp", "cannot open '.*missing.bsp': No such file or directory"),
-             (tmp_path, "cannot open .*: Is a directory"),
              (text, "is not an SPK file"),
              (truncated, r"damaged file \(.*outside the file"),
              (EXCERPTS / "jup310-2015-03-02.bsp", "no type-2 J2000 segment for 3->301")]

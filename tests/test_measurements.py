@@ -177,6 +177,11 @@ def test_a_satellite_that_cannot_be_predicted_names_itself_and_the_time(no_key_l
         observation = Observation(Sensor(0.01), midnight, seen, site.get_state_at_epoch(midnight).position)
         with pytest.raises(RuntimeError, match=f"^Error propagating satellite {bare.id} to 2024-01-01T00:00:00.000$"):
             estimator_without_propagator(observation, bare).iterate()
+    # A count the calendar cannot show is named as it is, not as 0000-00-00T00:00:00.000.
+    unknown = Epoch.from_days_since_1950(math.nan, TimeSystem.UTC)
+    observation = Observation(Sensor(0.01), unknown, seen, site.get_state_at_epoch(midnight).position)
+    with pytest.raises(RuntimeError, match=f"^Error propagating satellite {bare.id} to day count nan$"):
+        estimator_without_propagator(observation, bare).iterate()
 
 
 def estimator_without_propagator(observation, satellite):

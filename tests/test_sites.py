@@ -103,6 +103,9 @@ def test_topocentric_elements_in_other_frames_are_refused(no_key_leaks, frame, n
 @pytest.mark.parametrize("make_satellite, day, iso", [
     (Satellite, 27033.5, "2024-01-05T12:00:00.000"),
     (lambda: Satellite.from_tle(TLE.from_lines(*ISS)), ISS_EPOCH + 15000.0, "2061-12-03T04:56:29.006"),
+    # A count the calendar cannot show is named as it is, not as 0000-00-00T00:00:00.000.
+    (lambda: Satellite.from_tle(TLE.from_lines(*ISS)), math.nan, "day count nan"),
+    (Satellite, -math.inf, "day count -inf"),
 ])
 def test_a_satellite_without_a_state_is_a_saal_error_naming_the_epoch(no_key_leaks, make_satellite, day, iso):
     site = Observatory(*SITES[0])

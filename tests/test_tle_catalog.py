@@ -98,10 +98,20 @@ BAD_FILES = [
      ValueError, r", lines 7-9: .*line 2"),
     ("trailing-blank-line", "\n".join(SAMPLE_LINES[:9]) + "\n\n", ValueError,
      r"^Invalid TLE format: .*, line 10: the last set has 1 of its 3 lines$"),
+    # A blank line between sets shifts every later set: the blank line is named, not the file's end.
     ("blank-line-between-sets", "\n".join(SAMPLE_LINES[:3] + [""] + SAMPLE_LINES[3:9]) + "\n", ValueError,
-     r"^Invalid TLE format: .*, line 10: the last set has 1 of its 3 lines$"),
+     r"^Invalid TLE format: .*, line 4: a blank line breaks the layout: line 5 starts with 'N' where line 1 "
+     r"of a set \(starting with '1'\) should be$"),
     ("blank-line-between-sets-of-two", "\n".join([ISS[1], ISS[2], "", ISS[1], ISS[2]]) + "\n", ValueError,
-     r"^Invalid TLE format: .*, line 5: the last set has 1 of its 2 lines$"),
+     r"^Invalid TLE format: .*, line 3: a blank line where line 1 of a set \(starting with '1'\) should be$"),
+    ("element-line-out-of-place", "\n".join(SAMPLE_LINES[:3] + [ISS[0], ISS[2], ISS[1]]) + "\n", ValueError,
+     r"^Invalid TLE format: .*, line 5: starts with '2' where line 1 of a set \(starting with '1'\) should be$"),
+    # A NUL would end the line early inside libsaal; the file's line and column are named.
+    ("nul-in-an-element-line", "\n".join(SAMPLE_LINES[:4] + [SAMPLE_LINES[4][:30] + "\0" + SAMPLE_LINES[4][31:]]
+                                         + SAMPLE_LINES[5:6]) + "\n", ValueError,
+     r"^Invalid TLE format: .*, line 5: a NUL byte at column 31$"),
+    ("nul-in-a-name-line", "IS\0S\n" + "\n".join(ISS[1:]) + "\n", ValueError,
+     r"^Invalid TLE format: .*, line 1: a NUL byte at column 3$"),
     ("unknown-layout", "ISS\n3 25544\n", ValueError, r"^Invalid TLE format: .*, line 2: .*not '3'$"),
     ("empty-second-line", "ISS\n\n" + ISS[2] + "\n", ValueError, r"^Invalid TLE format: .*, line 2: .*not ''$"),
     ("multibyte-second-line", "ISS\n\u00e91 25544\n", ValueError, r"^Invalid TLE format: .*, line 2: .*not '\u00e9'$"),
@@ -124,7 +134,7 @@ def test_files_that_cannot_be_opened_or_read_are_os_errors(tmp_path, no_key_leak
     missing = str(tmp_path / "missing.txt")
     with pytest.raises(OSError, match=f"^Unable to open file '{re.escape(missing)}': No such file or directory$"):
         TLECatalog.from_tle_file(missing)
-    with pytest.raises(OSError, match=f"^Unable to read file '{re.escape(str(tmp_path))}': Is a directory$"):
+    with pytest.raises(OSError, match=f"^Unable to open file '{re.escape(str(tmp_path))}': Is a directory$"):
         TLECatalog.from_tle_file(str(tmp_path))
     # A NUL would end the path early and open another file.
     with pytest.raises(ValueError, match="embedded null character"):

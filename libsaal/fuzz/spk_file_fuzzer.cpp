@@ -1,6 +1,6 @@
 // An SPK file (the input's bytes) loaded by libsaal, then the Sun and Moon asked for across the
 // span. A damaged file is refused with a text; it never crashes or reads outside the file.
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,26 +14,27 @@
 
 namespace {
 
-const std::string& scratch_path() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/spk_fuzz_" + std::to_string(getpid()) + ".bsp";
+// The file lives in memory and is reached by its /proc path: no run leaves anything on disk.
+int memory_file() {
+  static const int fd = [] {
+    const int made = ::memfd_create("spk_fuzz", MFD_CLOEXEC);
+    if (made < 0) std::abort();
+    return made;
   }();
-  return path;
+  return fd;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string& path = scratch_path();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
+  const int fd = memory_file();
+  if (::ftruncate(fd, 0) != 0) std::abort();
   for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
+    const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
     if (n <= 0) std::abort();
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
   if (JplSetParameters(path.c_str(), -36525.0, 73050.0) != 0) {
     char text[513];
     GetLastErrMsg(text);

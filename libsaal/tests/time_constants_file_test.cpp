@@ -176,7 +176,7 @@ TEST_F(TimeConstantsFile, RefusesFilesItCannotRead) {
 
   const std::string directory = ::testing::TempDir();
   EXPECT_EQ(TConLoadFile(directory.c_str()), 1);
-  EXPECT_EQ(last_error(), "TConLoadFile: '" + directory + "': read error: Is a directory");
+  EXPECT_EQ(last_error(), "TConLoadFile: cannot open '" + directory + "': Is a directory");
 
   const std::string huge = scratch_file("");
   std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);  // sparse: nothing is written

@@ -1,14 +1,12 @@
 #include "src/catalogs/tle_file.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "src/elements/tle_lines.hpp"
+#include "src/saal/get_set_string/file_argument.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
 
@@ -16,25 +14,9 @@ namespace vorantis {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kReadChunk = 8192;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-vb::Result<std::string> read_whole_file(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return vb::os_error("Unable to open file '" + path + "': " + std::strerror(errno));
-  std::string bytes;
-  char chunk[kReadChunk];
-  while (true) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  if (std::ferror(file.get())) return vb::os_error("Unable to read file '" + path + "': " + std::strerror(errno));
-  return bytes;
-}
+// 256 MiB holds about 1.9 million two-line sets, some forty times every object ever catalogued;
+// the file, its lines and the registered sets are all in memory at once while it is read.
+constexpr std::size_t kMaxTleFileBytes = std::size_t{256} << 20;
 
 // Only "\n" ends a line (a lone "\r" or a form feed stays inside it), one "\r" right before it goes
 // with it, and a last line without an end still counts; a file that ends in "\n" has no empty last line.
@@ -62,15 +44,52 @@ std::string at_line(const std::string& path, std::size_t line_number) {
   return path + ", line " + std::to_string(line_number) + ": ";
 }
 
+// A NUL ends a text early wherever libsaal reads it, so it is refused where it stands in the file.
+std::optional<vb::Error> find_nul_byte(const std::string& path, const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (const std::size_t column = lines[i].find('\0'); column != std::string::npos)
+      return vb::value_error("Invalid TLE format: " + at_line(path, i + 1) + "a NUL byte at column " +
+                             std::to_string(column + 1));
+  return std::nullopt;
+}
+
+// Every set's element lines start with '1' and '2' in their places (the name line, if any, is
+// free). Where one does not, the error names a blank line at or before it in the same set, since a
+// blank line between sets shifts every later set and is the place the layout broke.
+std::optional<vb::Error> find_layout_break(const std::string& path, const std::vector<std::string>& lines,
+                                           std::size_t set_size) {
+  const std::size_t name_lines = set_size - 2;
+  for (std::size_t first = 0; first < lines.size(); first += set_size) {
+    for (std::size_t k = first + name_lines; k < first + set_size && k < lines.size(); ++k) {
+      const char wanted = k - first == name_lines ? '1' : '2';
+      if (lines[k].starts_with(wanted)) continue;
+      const std::string place = std::string("line ") + wanted + " of a set (starting with '" + wanted + "')";
+      std::size_t blank = first;
+      while (blank < k && !lines[blank].empty()) ++blank;
+      if (lines[blank].empty() && blank == k)
+        return vb::value_error("Invalid TLE format: " + at_line(path, k + 1) + "a blank line where " + place +
+                               " should be");
+      if (lines[blank].empty())
+        return vb::value_error("Invalid TLE format: " + at_line(path, blank + 1) +
+                               "a blank line breaks the layout: line " + std::to_string(k + 1) + " starts with '" +
+                               first_character(lines[k]) + "' where " + place + " should be");
+      return vb::value_error("Invalid TLE format: " + at_line(path, k + 1) + "starts with '" +
+                             first_character(lines[k]) + "' where " + place + " should be");
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
   if (auto refused = refuse_nul_byte(file_path, "file_path"); !refused.ok()) return std::move(refused).error();
-  vb::Result<std::string> bytes = read_whole_file(file_path);
+  vb::Result<std::string> bytes = read_regular_file(file_path, kMaxTleFileBytes, "a TLE file");
   if (!bytes.ok()) return std::move(bytes).error();
   std::string_view text = bytes.value();
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   const std::vector<std::string> lines = split_lines(text);
+  if (std::optional<vb::Error> nul = find_nul_byte(file_path, lines)) return std::move(*nul);
 
   if (lines.size() < 2)
     return vb::value_error("Invalid TLE format: " + file_path + " has " + std::to_string(lines.size()) +
@@ -83,6 +102,7 @@ vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
     return vb::value_error("Invalid TLE format: " + at_line(file_path, 2) +
                            "a TLE file's second line starts with '1' (sets with a name line) or '2' (sets of "
                            "two lines), not '" + first_character(second) + "'");
+  if (std::optional<vb::Error> broken = find_layout_break(file_path, lines, set_size)) return std::move(*broken);
   if (const std::size_t left = lines.size() % set_size; left != 0)
     return vb::value_error("Invalid TLE format: " + at_line(file_path, lines.size() - left + 1) +
                            "the last set has " + std::to_string(left) + " of its " + std::to_string(set_size) +

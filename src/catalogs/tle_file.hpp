@@ -13,9 +13,12 @@ namespace vorantis {
 // before it is dropped); a leading UTF-8 byte-order mark is dropped; bytes that are not UTF-8 become
 // U+FFFD, so the line holding them is refused rather than read short. No line is skipped or
 // trimmed: a blank line is a line of a set.
-// Errors: the file cannot be opened or read (OSError); fewer than two lines, a second line that
-// names no layout, a last set with too few lines, or a set libsaal refuses (ValueError naming the
-// path and the line). No set read before an error stays registered.
+// Errors: the path names no regular file (a FIFO, a device, a directory), or the file cannot be
+// opened or read (OSError); a file above 256 MiB, refused before it is read (ValueError); a NUL
+// byte, fewer than two lines, a second line that names no layout, an element line out of its place
+// (a blank line between sets names that line), a last set with too few lines, or a set libsaal
+// refuses (ValueError naming the path and the line). No set read before an error stays registered.
+// Touches no Python object, so it runs with the interpreter lock released.
 vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path);
 
 }  // namespace vorantis

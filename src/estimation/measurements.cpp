@@ -68,7 +68,7 @@ namespace {
 
 vb::Error propagation_error(const std::string& satellite_id, const Epoch& epoch) {
   // Like every text form of an epoch, the time reads the day count as UTC whatever its label.
-  return vb::runtime_error("Error propagating satellite " + satellite_id + " to " + epoch_iso_text(epoch));
+  return vb::runtime_error("Error propagating satellite " + satellite_id + " to " + epoch_message_text(epoch));
 }
 
 void append_predicted_values(const Observation& observation, std::span<const MeasurementKind> kinds,

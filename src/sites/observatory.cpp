@@ -109,7 +109,7 @@ vb::Result<TopocentricElements> observatory_topocentric_to_satellite(const Obser
   if (!utc.ok()) return std::move(utc).error();
   const std::array<double, 3> site_position = observatory_teme_position(site, utc.value());
   const std::optional<CartesianState> state = satellite_state_at(satellite, epoch);
-  if (!state) return vb::saal_error("Satellite state not available at epoch " + epoch_iso_text(epoch));
+  if (!state) return vb::saal_error("Satellite state not available at epoch " + epoch_message_text(epoch));
   const double theta = epoch_fk5_greenwich_angle(epoch);
   return observatory_topocentric_observation(site_position, site_geodetic_from_teme(theta, site_position), theta,
                                              *state, epoch, frame);

@@ -1,5 +1,7 @@
 #include "src/time/epoch_text.hpp"
 
+#include <charconv>
+
 #include "saal/TimeFunc.h"
 #include "src/saal/get_set_string/saal_text.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
@@ -48,6 +50,15 @@ TimeComponents epoch_to_time_components(const Epoch& epoch) {
 }
 
 std::string epoch_iso_text(const Epoch& epoch) { return time_components_iso_text(epoch_to_time_components(epoch)); }
+
+std::string epoch_message_text(const Epoch& epoch) {
+  TimeComponents c{};  // month 0 stays when libsaal leaves the outputs untouched
+  UTCToTimeComps2(epoch.days_since_1950, &c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second);
+  if (c.month != 0) return time_components_iso_text(c);
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, epoch.days_since_1950);
+  return "day count " + std::string(text, written.ptr);
+}
 
 double epoch_day_of_year(const Epoch& epoch) {
   int32_t year = 0;

@@ -30,6 +30,10 @@ std::string epoch_to_dtg_15(const Epoch& epoch);
 TimeComponents epoch_to_time_components(const Epoch& epoch);
 // The ISO text of epoch_to_time_components.
 std::string epoch_iso_text(const Epoch& epoch);
+// The epoch in an error text: its ISO text, or "day count <count>" where libsaal cannot take the
+// count apart (NaN, infinite, beyond the calendar), which epoch_iso_text would show as
+// 0000-00-00T00:00:00.000 and so hide the fault.
+std::string epoch_message_text(const Epoch& epoch);
 // Day of the year with its fraction (1.0 at 0h on January 1); 0 when libsaal refuses the count.
 double epoch_day_of_year(const Epoch& epoch);
 

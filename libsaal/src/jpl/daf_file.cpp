@@ -1,7 +1,5 @@
 #include "jpl/daf_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -11,6 +9,7 @@
 #include <system_error>
 
 #include "common/last_error.hpp"
+#include "common/regular_file.hpp"
 
 namespace saal::jpl {
 namespace {
@@ -39,19 +38,10 @@ bool equals(const unsigned char* bytes, const char* text) { return std::memcmp(b
 }  // namespace
 
 DafFile::DafFile(std::string path) : path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw SpkError("cannot open " + quoted(path_) + ": " + errno_text(errno));
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    const int code = errno;
-    ::close(fd_);
-    throw SpkError("cannot open " + quoted(path_) + ": " + errno_text(code));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    throw SpkError("cannot open " + quoted(path_) + ": " + errno_text(EISDIR));
-  }
-  size_ = static_cast<int64_t>(st.st_size);
+  OpenedFile opened = open_regular_file(path_);
+  if (opened.fd < 0) throw SpkError("cannot open " + quoted(path_) + ": " + opened.reason);
+  size_ = opened.size;
+  fd_ = opened.release();
 
   try {
     unsigned char record[kRecordBytes] = {};

@@ -1,8 +1,6 @@
 // Loading the time-constants file and asking whether one was loaded.
 #include "saal/TimeFunc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "common/guarded_call.hpp"
 #include "common/last_error.hpp"
+#include "common/regular_file.hpp"
 #include "time/time_constants_parser.hpp"
 #include "time/time_constants_table.hpp"
 
@@ -25,43 +24,28 @@ constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 std::string errno_text(int error) { return std::system_category().message(error); }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The whole file, or nullopt with the last-error text set.
 std::optional<std::string> read_whole_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    fail(kFn, "cannot open ", quoted(path), ": ", errno_text(errno));
+  const OpenedFile file = open_regular_file(path);
+  if (file.fd < 0) {
+    fail(kFn, "cannot open ", quoted(path), ": ", file.reason);
     return std::nullopt;
   }
-  struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > kMaxFileBytes) {
+  if (static_cast<std::size_t>(file.size) > kMaxFileBytes) {
     fail(kFn, quoted(path), ": larger than 64 MiB");
     return std::nullopt;
   }
   std::string bytes;
   char chunk[65536];
   for (;;) {
-    const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(kFn, quoted(path), ": read error: ", errno_text(errno));
       return std::nullopt;
     }
     if (n == 0) break;
-    // Also guards files that grow while read and special files whose size fstat does not know.
+    // Also guards files that grow while read and files whose size fstat does not know (/proc).
     if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
       fail(kFn, quoted(path), ": larger than 64 MiB");
       return std::nullopt;

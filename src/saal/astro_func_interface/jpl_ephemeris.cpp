@@ -4,12 +4,14 @@
 #include "saal/TimeFunc.h"
 #include "src/exceptions/saal_error.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
+#include "src/saal/get_set_string/file_argument.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
 
 namespace vorantis {
 
 vb::Result<void> set_jpl_ephemeris_file_path(const std::string& jpl_path) {
   if (auto refused = refuse_unpassable_path(jpl_path, "jpl_path"); !refused.ok()) return refused;
+  if (auto refused = refuse_special_file(jpl_path); !refused.ok()) return refused;
   const SaalTextBuffer path(jpl_path);
   const double start = YrDaysToUTC(1960, 1.0);
   const double stop = YrDaysToUTC(2050, 1.0);

@@ -13,7 +13,8 @@
 namespace vorantis {
 
 // Loads the SPK file for 1960 day 1.0 to 2050 day 1.0 (UTC). A path holding a NUL byte or longer
-// than 512 bytes is a ValueError (a cut path could name another file); a file libsaal refuses is a
+// than 512 bytes is a ValueError (a cut path could name another file), one naming no regular file
+// (a FIFO, a device, a directory) an OSError; a file libsaal refuses is a
 // SAALError with its text, and the previously loaded file stays in use.
 vb::Result<void> set_jpl_ephemeris_file_path(const std::string& jpl_path);
 

@@ -2,6 +2,7 @@
 
 #include "saal/TimeFunc.h"
 #include "src/exceptions/saal_error.hpp"
+#include "src/saal/get_set_string/file_argument.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
 
 namespace vorantis {
@@ -10,6 +11,7 @@ bool time_constants_loaded() { return IsTConFileLoaded() != 0; }
 
 vb::Result<void> load_time_constants(std::string path) {
   if (auto refused = refuse_nul_byte(path, "path"); !refused.ok()) return refused;
+  if (auto refused = refuse_special_file(path); !refused.ok()) return refused;
   if (TConLoadFile(path.c_str()) != 0) return saal_error_from_last_error();
   return {};
 }

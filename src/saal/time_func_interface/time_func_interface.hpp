@@ -11,7 +11,8 @@ namespace vorantis {
 
 bool time_constants_loaded();
 // The path goes to libsaal whole, whatever its length (it is never cut to a text buffer); a path
-// with a NUL byte is a ValueError; a refusal is a SAALError with libsaal's text.
+// with a NUL byte is a ValueError, one naming no regular file (a FIFO, a device, a directory) an
+// OSError; a refusal is a SAALError with libsaal's text.
 vb::Result<void> load_time_constants(std::string path);
 double ds50_utc_to_ut1(double ds50_utc);
 double get_fk4_greenwich_angle(double ds50_ut1);
