@@ -7,8 +7,8 @@
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/bind.hpp"
-#include "src/elements/ephemeris/close_approach_search.hpp"
-#include "src/elements/ephemeris/horizon_access_search.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
+#include "src/ephemeris/horizon_access_search.hpp"
 
 namespace vorantis::binding {
 namespace {

@@ -2,6 +2,6 @@
 #pragma once
 
 #include "binding/vb/instance.hpp"
-#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/ephemeris/ephemeris.hpp"
 
 VB_BIND_CLASS(vorantis::Ephemeris)

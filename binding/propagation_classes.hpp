@@ -2,6 +2,6 @@
 #pragma once
 
 #include "binding/vb/instance.hpp"
-#include "src/propagation/force_properties.hpp"
+#include "src/elements/force_properties.hpp"
 
 VB_BIND_CLASS(vorantis::ForceProperties)

@@ -4,7 +4,7 @@
 #include "binding/propagation_classes.hpp"
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
-#include "src/propagation/force_properties_terms.hpp"
+#include "src/elements/force_properties_terms.hpp"
 
 namespace vorantis::binding {
 namespace {

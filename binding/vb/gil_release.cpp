@@ -1,7 +1,7 @@
 #include "binding/vb/gil_release.hpp"
 
 #include "binding/vb/call_boundary.hpp"
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vb {
 namespace {

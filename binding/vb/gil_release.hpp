@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "binding/vb/python.hpp"
 
 namespace vb {

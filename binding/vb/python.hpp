@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vb {
 

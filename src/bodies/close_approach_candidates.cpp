@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "binding/vb/cancellation.hpp"
-#include "binding/vb/thread_pool.hpp"
-#include "src/elements/ephemeris/close_approach_grid.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/foundation/thread_pool.hpp"
+#include "src/ephemeris/close_approach_grid.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"
 #include "src/time/time_span_units.hpp"
 

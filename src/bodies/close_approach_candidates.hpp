@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "src/elements/ephemeris/close_approach_search.hpp"
-#include "src/elements/ephemeris/close_approach_sieve.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
+#include "src/ephemeris/close_approach_sieve.hpp"
 #include "src/propagation/inertial_propagator.hpp"
 
 namespace vorantis {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/catalogs/tle_catalog.hpp"
 

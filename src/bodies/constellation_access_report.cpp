@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_pool.hpp"
 #include "src/bodies/constellation_operations.hpp"
 #include "src/bodies/satellite_access_report.hpp"
-#include "src/elements/ephemeris/horizon_access_search.hpp"
+#include "src/ephemeris/horizon_access_search.hpp"
 #include "src/sites/site_ephemeris.hpp"
 
 namespace vorantis {

@@ -1,7 +1,7 @@
 // Every member's passes over one ground site, the members sampled and searched in parallel.
 #pragma once
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/constellation.hpp"
 #include "src/events/horizon_access_report.hpp"
 #include "src/sites/observatory.hpp"

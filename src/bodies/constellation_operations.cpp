@@ -5,12 +5,12 @@
 #include <limits>
 #include <span>
 
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_pool.hpp"
 #include "src/bodies/close_approach_candidates.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/bodies/satellite_screening.hpp"
-#include "src/elements/ephemeris/apsis_prefilter.hpp"
-#include "src/elements/ephemeris/close_approach_search.hpp"
+#include "src/ephemeris/apsis_prefilter.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"
 #include "src/propagation/sampled_states.hpp"

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/constellation.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
-#include "src/elements/ephemeris/close_approach_sieve.hpp"
-#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/ephemeris/close_approach_sieve.hpp"
+#include "src/ephemeris/ephemeris.hpp"
 #include "src/elements/orbit_plot_data.hpp"
 #include "src/events/close_approach_report.hpp"
 

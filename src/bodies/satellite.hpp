@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/bore_to_body_angles.hpp"
 #include "src/elements/geodetic_position.hpp"
 #include "src/elements/relative_state.hpp"
-#include "src/propagation/force_properties.hpp"
+#include "src/elements/force_properties.hpp"
 #include "src/propagation/inertial_propagator.hpp"
 
 namespace vorantis {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_pool.hpp"
 #include "src/sites/site_ephemeris.hpp"
 
 namespace vorantis {

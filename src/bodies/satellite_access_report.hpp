@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
-#include "src/elements/ephemeris/horizon_access_search.hpp"
+#include "src/ephemeris/horizon_access_search.hpp"
 #include "src/events/horizon_access_report.hpp"
 #include "src/sites/observatory.hpp"
 #include "src/time/time_span_units.hpp"

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/tle_corrections.hpp"
 

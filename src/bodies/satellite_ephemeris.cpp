@@ -3,8 +3,8 @@
 #include <span>
 #include <utility>
 
-#include "binding/vb/cancellation.hpp"
-#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/ephemeris/sample_times.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/sampled_states.hpp"
 #include "src/time/epoch_conversions.hpp"

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
-#include "src/elements/ephemeris/ephemeris.hpp"
-#include "src/elements/ephemeris/sampled_state.hpp"
+#include "src/ephemeris/ephemeris.hpp"
+#include "src/ephemeris/sampled_state.hpp"
 
 namespace vorantis {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/ephemeris/sample_times.hpp"
 #include "src/elements/keplerian_conversions.hpp"
 #include "src/propagation/sampled_states.hpp"
 #include "src/time/epoch_conversions.hpp"

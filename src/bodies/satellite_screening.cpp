@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "binding/vb/cancellation.hpp"
-#include "src/elements/ephemeris/close_approach_search.hpp"
-#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
+#include "src/ephemeris/sample_times.hpp"
 #include "src/propagation/sampled_states.hpp"
 
 namespace vorantis {

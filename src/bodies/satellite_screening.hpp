@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
-#include "src/elements/ephemeris/apsis_prefilter.hpp"
+#include "src/ephemeris/apsis_prefilter.hpp"
 #include "src/events/close_approach.hpp"
 
 namespace vorantis {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/catalogs/tle_catalog.hpp"
 
 namespace vorantis {

@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "saal/AstroFunc.h"
 #include "saal/TimeFunc.h"
 #include "src/time/epoch_conversions.hpp"

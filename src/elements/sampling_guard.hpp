@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/keplerian_state.hpp"
 #include "src/enums/classification.hpp"
-#include "src/propagation/force_properties.hpp"
+#include "src/elements/force_properties.hpp"
 
 namespace vorantis {
 

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/tle.hpp"
 #include "src/propagation/inertial_propagator.hpp"
 

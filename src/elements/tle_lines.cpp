@@ -7,7 +7,7 @@
 #include "src/elements/tle_saal_array.hpp"
 #include "src/elements/uuid_v4.hpp"
 #include "src/exceptions/saal_error.hpp"
-#include "src/propagation/force_properties_terms.hpp"
+#include "src/elements/force_properties_terms.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/tle.hpp"
 
 namespace vorantis {

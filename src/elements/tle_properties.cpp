@@ -2,7 +2,7 @@
 
 #include "src/elements/keplerian_conversions.hpp"
 #include "src/elements/tle_saal_array.hpp"
-#include "src/propagation/force_properties_terms.hpp"
+#include "src/elements/force_properties_terms.hpp"
 
 namespace vorantis {
 

@@ -6,7 +6,7 @@
 #include "saal/Tle.h"
 #include "src/exceptions/saal_error.hpp"
 #include "src/elements/keplerian_conversions.hpp"
-#include "src/propagation/force_properties_terms.hpp"
+#include "src/elements/force_properties_terms.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
 
 namespace vorantis {

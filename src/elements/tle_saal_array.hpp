@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/tle.hpp"
 
 namespace vorantis {

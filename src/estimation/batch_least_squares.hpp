@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/tle_corrections.hpp"
 #include "src/estimation/covariance.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "src/bodies/satellite_corrections.hpp"
 #include "src/estimation/measurements.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/estimation/batch_least_squares.hpp"
 #include "src/estimation/observation_residual.hpp"
 

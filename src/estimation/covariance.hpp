@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/enums/covariance_type.hpp"
 
 namespace vorantis {

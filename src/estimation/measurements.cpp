@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "src/sites/observatory.hpp"
 #include "src/time/epoch_conversions.hpp"
 #include "src/time/epoch_text.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/angle_wrap.hpp"
 #include "src/elements/cartesian_state.hpp"

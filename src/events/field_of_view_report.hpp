@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/topocentric_elements.hpp"
 #include "src/enums/reference_frame.hpp"
 #include "src/events/field_of_view_candidate.hpp"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/cartesian_state.hpp"
 #include "src/elements/geodetic_position.hpp"
 #include "src/elements/keplerian_state.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "saal/Sgp4Prop.h"
 #include "src/saal/get_set_string/saal_text.hpp"
 

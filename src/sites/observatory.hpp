@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite.hpp"
 #include "src/elements/cartesian_state.hpp"
 #include "src/elements/geodetic_position.hpp"

@@ -1,6 +1,6 @@
 #include "src/sites/observatory_field_of_view.hpp"
 
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_pool.hpp"
 #include "src/bodies/constellation_operations.hpp"
 #include "src/elements/site_geometry.hpp"
 #include "src/time/epoch_conversions.hpp"

@@ -1,7 +1,7 @@
 // Which members of a constellation a sensor at a site sees inside its field of view at an epoch.
 #pragma once
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/constellation.hpp"
 #include "src/events/field_of_view_report.hpp"
 #include "src/sites/observatory.hpp"

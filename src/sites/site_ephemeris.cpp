@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/ephemeris/sample_times.hpp"
 
 namespace vorantis {
 

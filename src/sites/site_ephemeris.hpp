@@ -2,9 +2,9 @@
 // horizon-access searches.
 #pragma once
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
-#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/ephemeris/ephemeris.hpp"
 #include "src/sites/observatory.hpp"
 
 namespace vorantis {

@@ -2,7 +2,7 @@
 // and the difference of two epochs.
 #pragma once
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/time/epoch.hpp"
 #include "src/time/time_span.hpp"
 

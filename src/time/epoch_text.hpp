@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/time/epoch.hpp"
 #include "src/time/time_components.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 namespace {

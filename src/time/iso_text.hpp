@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/time/time_components.hpp"
 
 namespace vorantis {

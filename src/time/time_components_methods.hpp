@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/time/time_components.hpp"
 
 namespace vorantis {

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "src/elements/ephemeris/apsis_prefilter.hpp"
+#include "src/ephemeris/apsis_prefilter.hpp"
 
 namespace {
 

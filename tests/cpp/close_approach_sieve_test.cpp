@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/elements/ephemeris/close_approach_grid.hpp"
-#include "src/elements/ephemeris/close_approach_sieve.hpp"
+#include "src/ephemeris/close_approach_grid.hpp"
+#include "src/ephemeris/close_approach_sieve.hpp"
 
 namespace {
 

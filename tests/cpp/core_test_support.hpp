@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "saal/DllMain.h"
 #include "src/elements/tle.hpp"
 #include "src/elements/tle_lines.hpp"

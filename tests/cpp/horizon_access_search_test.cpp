@@ -10,7 +10,7 @@
 
 #include "core_test_support.hpp"
 #include "src/bodies/satellite.hpp"
-#include "src/elements/ephemeris/horizon_access_search.hpp"
+#include "src/ephemeris/horizon_access_search.hpp"
 #include "src/sites/site_ephemeris.hpp"
 
 namespace {

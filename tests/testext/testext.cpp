@@ -12,8 +12,8 @@
 
 #include "binding/vb/gil_release.hpp"
 #include "binding/vb/module_builder.hpp"
-#include "binding/vb/thread_limits.hpp"
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_limits.hpp"
+#include "src/foundation/thread_pool.hpp"
 #include "tests/testext/event_record_makers.hpp"
 
 namespace toy {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 

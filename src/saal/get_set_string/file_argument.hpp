@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
 
 namespace vorantis {

@@ -1,7 +1,7 @@
 // libsaal's process-wide key mode, read and set from Python.
 #pragma once
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/enums/saal_key_mode.hpp"
 
 namespace vorantis {

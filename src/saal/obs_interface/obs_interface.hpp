@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 

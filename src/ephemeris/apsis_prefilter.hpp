@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "src/elements/ephemeris/sampled_state.hpp"
+#include "src/ephemeris/sampled_state.hpp"
 
 namespace vorantis {
 

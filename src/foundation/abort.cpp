@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vb {
 namespace {

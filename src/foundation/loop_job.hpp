@@ -9,7 +9,7 @@
 #include <functional>
 #include <mutex>
 
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 
 namespace vb::pool {
 

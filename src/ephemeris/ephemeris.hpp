@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 #include "src/elements/cartesian_state.hpp"
-#include "src/elements/ephemeris/ext_eph_calls.hpp"
+#include "src/ephemeris/ext_eph_calls.hpp"
 
 namespace vorantis {
 

@@ -1,4 +1,4 @@
-#include "binding/vb/thread_limits.hpp"
+#include "src/foundation/thread_limits.hpp"
 
 #include <dirent.h>
 #include <sys/resource.h>

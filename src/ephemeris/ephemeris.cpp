@@ -1,4 +1,4 @@
-#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/ephemeris/ephemeris.hpp"
 
 #include <cmath>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "src/elements/ephemeris/close_approach_search.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/time/time_span_units.hpp"
 

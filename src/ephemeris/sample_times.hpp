@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 

@@ -1,4 +1,4 @@
-#include "binding/vb/forked_pool.hpp"
+#include "src/foundation/forked_pool.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "binding/vb/cancellation.hpp"
-#include "binding/vb/loop_job.hpp"
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/foundation/loop_job.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vb::pool {
 namespace {

@@ -1,4 +1,4 @@
-#include "binding/vb/loop_job.hpp"
+#include "src/foundation/loop_job.hpp"
 
 #include <algorithm>
 #include <chrono>

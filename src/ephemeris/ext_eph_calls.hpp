@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "binding/vb/outcome.hpp"
+#include "src/foundation/outcome.hpp"
 
 namespace vorantis {
 

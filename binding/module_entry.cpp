@@ -4,7 +4,7 @@
 
 #include "binding/registrars.hpp"
 #include "binding/vb/module_builder.hpp"
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_pool.hpp"
 
 namespace vorantis::root {
 namespace {

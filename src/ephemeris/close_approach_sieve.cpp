@@ -1,4 +1,4 @@
-#include "src/elements/ephemeris/close_approach_sieve.hpp"
+#include "src/ephemeris/close_approach_sieve.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "binding/vb/outcome.hpp"
-#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/foundation/outcome.hpp"
+#include "src/ephemeris/ephemeris.hpp"
 #include "src/elements/site_geometry.hpp"
 #include "src/propagation/inertial_propagator.hpp"
 #include "src/events/horizon_access.hpp"

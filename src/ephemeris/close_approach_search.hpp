@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "binding/vb/outcome.hpp"
-#include "src/elements/ephemeris/ephemeris.hpp"
+#include "src/foundation/outcome.hpp"
+#include "src/ephemeris/ephemeris.hpp"
 #include "src/events/close_approach.hpp"
 
 namespace vorantis {

@@ -1,4 +1,4 @@
-#include "binding/vb/cancellation.hpp"
+#include "src/foundation/cancellation.hpp"
 
 namespace vb::cancellation {
 namespace {

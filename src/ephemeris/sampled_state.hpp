@@ -1,7 +1,7 @@
 // One state of a sampled ephemeris as it was stored: its UTC day count, TEME position and velocity.
 #pragma once
 
-#include "src/elements/ephemeris/ext_eph_calls.hpp"
+#include "src/ephemeris/ext_eph_calls.hpp"
 
 namespace vorantis {
 

@@ -1,4 +1,4 @@
-#include "src/elements/ephemeris/close_approach_grid.hpp"
+#include "src/ephemeris/close_approach_grid.hpp"
 
 #include <algorithm>
 #include <array>

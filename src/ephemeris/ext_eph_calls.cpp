@@ -1,4 +1,4 @@
-#include "src/elements/ephemeris/ext_eph_calls.hpp"
+#include "src/ephemeris/ext_eph_calls.hpp"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
-#include "src/elements/ephemeris/horizon_access_search.hpp"
+#include "src/ephemeris/horizon_access_search.hpp"
 
 #include <array>
 #include <cmath>
 #include <utility>
 
-#include "binding/vb/cancellation.hpp"
-#include "src/elements/ephemeris/sample_times.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/ephemeris/sample_times.hpp"
 #include "src/elements/horizon_state.hpp"
 #include "src/elements/site_geometry.hpp"
 #include "src/elements/sampling_guard.hpp"

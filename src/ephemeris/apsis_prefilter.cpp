@@ -1,4 +1,4 @@
-#include "src/elements/ephemeris/apsis_prefilter.hpp"
+#include "src/ephemeris/apsis_prefilter.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/elements/ephemeris/sampled_state.hpp"
+#include "src/ephemeris/sampled_state.hpp"
 
 namespace vorantis {
 

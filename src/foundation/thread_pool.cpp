@@ -1,10 +1,10 @@
-#include "binding/vb/thread_pool.hpp"
+#include "src/foundation/thread_pool.hpp"
 
-#include "binding/vb/cancellation.hpp"
-#include "binding/vb/forked_pool.hpp"
-#include "binding/vb/loop_job.hpp"
-#include "binding/vb/outcome.hpp"
-#include "binding/vb/thread_limits.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/foundation/forked_pool.hpp"
+#include "src/foundation/loop_job.hpp"
+#include "src/foundation/outcome.hpp"
+#include "src/foundation/thread_limits.hpp"
 
 #include <pthread.h>
 #include <sched.h>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/elements/ephemeris/ext_eph_calls.hpp"
+#include "src/ephemeris/ext_eph_calls.hpp"
 
 namespace vorantis {
 

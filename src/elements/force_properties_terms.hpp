@@ -2,7 +2,7 @@
 // so the TLE's B-term, agom and B* come out bit-equal to these.
 #pragma once
 
-#include "src/propagation/force_properties.hpp"
+#include "src/elements/force_properties.hpp"
 
 namespace vorantis {
 
