@@ -17,6 +17,10 @@ from conftest import is_internal_abort, trimmed_sample_sets, utc, with_checksum
 SETS = {name: (line_1, line_2) for name, line_1, line_2 in trimmed_sample_sets()}
 ISS = SETS["ISS (ZARYA)"]
 SECOND = 1.0 / 86400.0
+# km: a satellite pair's closest approach is refined on SGP4 itself, so it agrees with the sgp4
+# package's to a centimetre (the ten-minute interpolation between the samples strays by decimetres
+# and more).
+SGP4_AGREEMENT = 1e-5
 
 
 def lines_with(lines, satnum, inclination=None, node=None, eccentricity=None, perigee=None, mean_anomaly=None,
@@ -91,7 +95,7 @@ def test_satellite_close_approach_matches_the_brute_force_reference(case, start_
     t0 = epoch_of(a)
     found = a.get_close_approach(b, utc(t0 + start_s * SECOND), utc(t0 + end_s * SECOND), 200.0)
     seconds, distance = brute_force_minimum(ISS, NEAR_MISS, start_s, end_s)
-    assert found.distance == pytest.approx(distance, abs=0.05)
+    assert found.distance == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
     assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(seconds, abs=1.0)
     assert found.epoch.time_system == TimeSystem.UTC
     assert (found.primary_id, found.secondary_id) == (a.id, b.id)
@@ -145,7 +149,7 @@ def test_the_closest_approach_is_the_one_sgp4_shows(lines_a, lines_b, span, no_k
     t0 = epoch_of(a)
     found = a.get_close_approach(b, utc(t0), utc(t0 + span), 1e5)
     seconds, distance = brute_force_minimum(lines_a, lines_b, 0.0, span * 86400.0)
-    assert found.distance == pytest.approx(distance, abs=0.005)
+    assert found.distance == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
     # Where the distance barely changes a second away from the minimum, its time is not defined
     # to a second.
     sa, sb = Satrec.twoline2rv(*lines_a), Satrec.twoline2rv(*lines_b)
@@ -247,7 +251,7 @@ def test_orbits_whose_mean_apsides_stand_apart_still_meet(search, no_key_leaks):
     [(primary, secondary, at, found)] = screened_by(search, a, b, utc(t0), utc(t0 + 1.0), threshold)
     # The all-pairs report takes the members in its own order.
     assert (primary, secondary) == (a.id, b.id) or search == "vs_many"
-    assert found == pytest.approx(distance, abs=0.005)
+    assert found == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
     assert at == pytest.approx(seconds, abs=1.0)
 
 

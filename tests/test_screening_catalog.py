@@ -18,12 +18,13 @@ from conftest import utc
 JD_OF_DS50_ZERO = 2433281.5
 SAMPLE_SECONDS = 20.0
 THRESHOLD = 10.0      # km
-# SGP4's distance at the reported epoch is the closest approach's to 10 m. The reported distance
-# itself is read from ten-minute ephemerides, whose interpolation strays up to a few tens of metres
-# from SGP4 in low orbit (SGP4's velocities are not quite the rate of its positions, and the
-# interpolation matches both), most in the first and last steps of the span.
+# The reported distance, and SGP4's distance at the reported epoch, are the closest approach's to
+# 10 m: minima are refined on SGP4 itself, not on the ten-minute ephemerides, whose interpolation
+# strays up to a few tens of metres from SGP4 in low orbit. Co-located geostationary pairs keep a
+# metre or two: their relative speed is so small that SGP4's velocities (not quite the rate of its
+# positions) move the root of r.v a minute away from the closest positions.
 EPOCH_TOLERANCE = 0.010     # km
-DISTANCE_TOLERANCE = 0.050  # km
+DISTANCE_TOLERANCE = 0.010  # km
 
 
 def constellation_of(sets):

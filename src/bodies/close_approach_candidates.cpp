@@ -19,9 +19,11 @@
 //     1/2 (A_a + A_b) w^2 + 2 dv w
 // of the straight line r + v (t - s_m) drawn from their states at s_m, where A bounds each one's
 // acceleration and dv how far SGP4's velocity may differ from the rate of its positions. The
-// search reads interpolated ephemerides, which stray from SGP4 by at most 1/2 km + 2 e per member
-// (e its measured interpolation error). So the search can only meet a distance under the
-// threshold d near s_m if the straight line comes within
+// search meets SGP4's own distances: at the scan's samples the ephemerides' stored states, between
+// them the members' propagators. It is still granted the slack of reading the interpolated
+// ephemerides, 1/2 km + 2 e per member (e its measured interpolation error), which keeps the test
+// conservative for any source the search may read. So the search can only meet a distance under
+// the threshold d near s_m if the straight line comes within
 //     reach = d + 1/2 (A_a + A_b) w^2 + 2 dv w + 1 + 2 (e_a + e_b)
 // somewhere in the window: that is the sieve's test (sieve_may_come_within with sieve_reach). The
 // straight line cannot come within reach if |r| > reach + |v| w, and |v| <= |v_a| + |v_b| <= 2 V_m,

@@ -84,8 +84,9 @@ bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoc
 }
 
 // The sampling has been checked for the span, which bounds the search's own step count.
-std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b, double distance_threshold) {
-  return vb::unwrap(ephemeris_get_close_approach(a, b, distance_threshold));
+std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b, double distance_threshold,
+                                         CloseApproachPropagators propagators) {
+  return vb::unwrap(ephemeris_get_close_approach(a, b, distance_threshold, propagators));
 }
 
 }  // namespace
@@ -210,7 +211,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
         if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
         const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
         if (!secondary) return std::nullopt;
-        return search_pair(*primary, *secondary, distance_threshold);
+        return search_pair(*primary, *secondary, distance_threshold, satellite_pair_propagators(satellite, member));
       });
   return report;
 }
@@ -238,8 +239,11 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   report.close_approaches =
       vb::pool::ordered_collect<CloseApproach>(candidates.size(), [&](std::size_t k) -> std::optional<CloseApproach> {
         const CandidatePair& pair = candidates[k];
-        return ephemeris_close_approach_over_runs(listed[pair.primary].ephemeris, listed[pair.secondary].ephemeris,
-                                                  distance_threshold, *scan.value(), pair.runs);
+        const MemberEphemeris& primary = listed[pair.primary];
+        const MemberEphemeris& secondary = listed[pair.secondary];
+        return ephemeris_close_approach_over_runs(primary.ephemeris, secondary.ephemeris, distance_threshold,
+                                                  *scan.value(), pair.runs,
+                                                  satellite_pair_propagators(*primary.satellite, *secondary.satellite));
       });
   return report;
 }

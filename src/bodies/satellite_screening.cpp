@@ -55,6 +55,10 @@ bool span_runs_backwards(const Epoch& start, const Epoch& end) {
   return !utc.ok() || utc.value().end - utc.value().start < -1e-10;
 }
 
+CloseApproachPropagators satellite_pair_propagators(const Satellite& a, const Satellite& b) {
+  return CloseApproachPropagators{a.propagator ? &*a.propagator : nullptr, b.propagator ? &*b.propagator : nullptr};
+}
+
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold) {
@@ -72,7 +76,7 @@ vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Sate
   std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value());
   if (!ephemeris_b) return Found();
   vb::Result<std::optional<CloseApproach>> found =
-      ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold);
+      ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold, satellite_pair_propagators(a, b));
   // B's ephemeris goes back first, then A's, as they were made in the opposite order.
   ephemeris_b.reset();
   ephemeris_a.reset();

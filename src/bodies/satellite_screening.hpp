@@ -8,6 +8,7 @@
 #include "src/bodies/satellite.hpp"
 #include "src/bodies/satellite_ephemeris.hpp"
 #include "src/ephemeris/apsis_prefilter.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
 #include "src/events/close_approach.hpp"
 
 namespace vorantis {
@@ -35,11 +36,15 @@ std::optional<RadiusBounds> satellite_coarse_radius_bounds(const Satellite& sate
 // count (ephemeris_sampling refuses those first).
 bool span_runs_backwards(const Epoch& start, const Epoch& end);
 
+// The satellites' propagators, for refining their approaches on SGP4 itself; every search between
+// satellites hands them over, so that each one finds the same minimum.
+CloseApproachPropagators satellite_pair_propagators(const Satellite& a, const Satellite& b);
+
 // Absent when the span runs backwards, when either satellite has no Keplerian state, when the radii their trajectories reach
 // over the span stay further apart than the threshold (no ephemeris is made then), when either
 // cannot be sampled, or when they never come closer than the threshold. Both ephemerides are
 // sampled every ten minutes and released before the call returns; the search runs over A's
-// ephemeris, so A's id is the primary. The sampling errors of ephemeris_sampling come back as
+// ephemeris, so A's id is the primary, and refines its minima on the satellites' SGP4. The sampling errors of ephemeris_sampling come back as
 // they are.
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,

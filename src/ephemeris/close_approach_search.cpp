@@ -1,6 +1,7 @@
 #include "src/ephemeris/close_approach_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -29,17 +30,16 @@ struct Geometry {
   double closing = 0.0;   // dr . dv
 };
 
-std::optional<Geometry> geometry_at(const Ephemeris& a, const Ephemeris& b, double t) {
-  vb::Result<EphemerisPoint> pa = ext_eph_state_at(a.key, t);
-  if (!pa.ok()) return std::nullopt;
-  vb::Result<EphemerisPoint> pb = ext_eph_state_at(b.key, t);
-  if (!pb.ok()) return std::nullopt;
+using Vector = std::array<double, 3>;
+
+Geometry geometry_between(double t, const Vector& position_a, const Vector& velocity_a, const Vector& position_b,
+                          const Vector& velocity_b) {
   Geometry g;
   g.t = t;
   double r2 = 0.0;
   for (int k = 0; k < 3; ++k) {
-    const double dr = pa.value().position[k] - pb.value().position[k];
-    const double dv = pa.value().velocity[k] - pb.value().velocity[k];
+    const double dr = position_a[k] - position_b[k];
+    const double dv = velocity_a[k] - velocity_b[k];
     r2 += dr * dr;
     g.closing += dr * dv;
   }
@@ -47,13 +47,45 @@ std::optional<Geometry> geometry_at(const Ephemeris& a, const Ephemeris& b, doub
   return g;
 }
 
+// The two sides' states: at the scan's samples the ephemerides' stored states, which are SGP4's;
+// between them SGP4 again where both sides have a propagator, else the interpolation.
+class PairStates {
+ public:
+  PairStates(const Ephemeris& a, const Ephemeris& b, CloseApproachPropagators propagators)
+      : a_(a), b_(b), propagators_(propagators.a && propagators.b ? propagators : CloseApproachPropagators{}) {}
+
+  std::optional<Geometry> sample(double t) const {
+    vb::Result<EphemerisPoint> pa = ext_eph_state_at(a_.key, t);
+    if (!pa.ok()) return std::nullopt;
+    vb::Result<EphemerisPoint> pb = ext_eph_state_at(b_.key, t);
+    if (!pb.ok()) return std::nullopt;
+    return geometry_between(t, pa.value().position, pa.value().velocity, pb.value().position, pb.value().velocity);
+  }
+
+  std::optional<Geometry> between(double t) const {
+    if (!propagators_.a) return sample(t);
+    const Epoch epoch{t, TimeSystem::UTC};
+    const std::optional<CartesianState> sa = propagators_.a->state_at(epoch);
+    if (!sa) return std::nullopt;
+    const std::optional<CartesianState> sb = propagators_.b->state_at(epoch);
+    if (!sb) return std::nullopt;
+    return geometry_between(t, as_array(sa->position), as_array(sa->velocity), as_array(sb->position),
+                            as_array(sb->velocity));
+  }
+
+ private:
+  const Ephemeris& a_;
+  const Ephemeris& b_;
+  CloseApproachPropagators propagators_;
+};
+
 // The minimum between lo (closing) and hi (receding): Brent's root finder on r.v, inverse
 // quadratic or secant steps kept inside the bracket and bisection whenever they do not shrink it
 // fast enough. Straight-line (Newton) steps alone stall on slow and co-orbital pairs, whose
 // relative acceleration is as large as their relative speed allows. The bracket keeps its closing
 // end before its receding one, so the root found is a minimum, never a maximum. Absent when a
 // state is missing.
-std::optional<Geometry> refine_minimum(const Ephemeris& a, const Ephemeris& b, Geometry lo, Geometry hi) {
+std::optional<Geometry> refine_minimum(const PairStates& states, Geometry lo, Geometry hi) {
   // Times in seconds from lo, snapped to what the day count can hold, so that the bracket the
   // finder reasons about is the one actually evaluated.
   const double origin = lo.t;
@@ -96,7 +128,7 @@ std::optional<Geometry> refine_minimum(const Ephemeris& a, const Ephemeris& b, G
     }
     previous = best, x_prev = x_best;
     const double x_next = x_best + (std::abs(step) > tol ? step : std::copysign(tol, half));
-    std::optional<Geometry> g = geometry_at(a, b, origin + x_next * kDaysPerSecond);
+    std::optional<Geometry> g = states.between(origin + x_next * kDaysPerSecond);
     if (!g) return std::nullopt;
     best = *g;
     x_best = (best.t - origin) * kSecondsPerDay;
@@ -132,20 +164,20 @@ class Closest {
 // distances the earlier stays here as there. A missing state ends the scan; inside A's span the
 // ephemerides of one sampling always answer, so that only happens where the full scan would also
 // stop.
-void scan_runs(const Ephemeris& a, const Ephemeris& b, const CloseApproachScan& scan,
-               std::span<const SampleRun> runs, Closest& closest) {
+void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::span<const SampleRun> runs,
+               Closest& closest) {
   for (const SampleRun& run : runs) {
-    std::optional<Geometry> previous = geometry_at(a, b, scan.time(run.first));
+    std::optional<Geometry> previous = states.sample(scan.time(run.first));
     if (!previous) return;
     closest.consider(*previous);
     for (std::size_t k = run.first + 1; k <= run.last; ++k) {
       vb::cancellation::stop_point();
-      std::optional<Geometry> next = geometry_at(a, b, scan.time(k));
+      std::optional<Geometry> next = states.sample(scan.time(k));
       if (!next) return;
       if (previous->closing < 0.0 && next->closing > 0.0) {
         // Refined inside the step wherever the straight-line estimate points: a missing state only
         // gives this candidate up.
-        if (std::optional<Geometry> minimum = refine_minimum(a, b, *previous, *next)) closest.consider(*minimum);
+        if (std::optional<Geometry> minimum = refine_minimum(states, *previous, *next)) closest.consider(*minimum);
       }
       closest.consider(*next);
       previous = next;
@@ -195,21 +227,23 @@ vb::Result<std::optional<CloseApproachScan>> close_approach_scan(const Ephemeris
 std::optional<CloseApproach> ephemeris_close_approach_over_runs(const Ephemeris& a, const Ephemeris& b,
                                                                 double distance_threshold,
                                                                 const CloseApproachScan& scan,
-                                                                std::span<const SampleRun> runs) {
+                                                                std::span<const SampleRun> runs,
+                                                                CloseApproachPropagators propagators) {
   Closest closest;
-  scan_runs(a, b, scan, runs, closest);
+  scan_runs(PairStates(a, b, propagators), scan, runs, closest);
   return reported(a, b, closest, distance_threshold);
 }
 
 vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
-                                                                      double distance_threshold) {
+                                                                      double distance_threshold,
+                                                                      CloseApproachPropagators propagators) {
   vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(a);
   if (!scan.ok()) return std::move(scan).error();
   if (!scan.value()) return std::optional<CloseApproach>();
   // The samples, start and end included, are candidates themselves: a pair that is closest at an
   // end of the span (receding from the start, still closing at the end) has its minimum there.
   const SampleRun whole{0, scan.value()->last};
-  return ephemeris_close_approach_over_runs(a, b, distance_threshold, *scan.value(), std::span(&whole, 1));
+  return ephemeris_close_approach_over_runs(a, b, distance_threshold, *scan.value(), std::span(&whole, 1), propagators);
 }
 
 }  // namespace vorantis
