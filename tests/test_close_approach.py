@@ -255,7 +255,7 @@ def test_orbits_whose_mean_apsides_stand_apart_still_meet(search, no_key_leaks):
     assert at == pytest.approx(seconds, abs=1.0)
 
 
-@pytest.mark.parametrize("search", ["satellite", "vs_one"])
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
 @pytest.mark.parametrize("end_system", [TimeSystem.UTC, TimeSystem.TAI])
 def test_a_span_that_ends_before_it_starts_holds_no_approach(search, end_system, no_key_leaks):
     a, b = satellite_of(ISS), satellite_of(NEAR_MISS)

@@ -222,6 +222,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
+  if (span_runs_backwards(start, end)) return report;
   std::vector<MemberEphemeris> listed = constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
   // A member without a Keplerian state is never paired.
   std::erase_if(listed, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
