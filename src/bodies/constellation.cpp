@@ -12,11 +12,17 @@ Constellation Constellation::clone() const {
 
 void Constellation::release() { satellite_map_clear(*this); }
 
+std::shared_ptr<const ConstMemberList> constellation_member_list(const Constellation& constellation) {
+  return constellation.members.get([&] {
+    ConstMemberList members;
+    members.reserve(constellation.satellites.size());
+    for (const auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
+    return members;
+  });
+}
+
 ConstMemberList constellation_members(const Constellation& constellation) {
-  ConstMemberList members;
-  members.reserve(constellation.satellites.size());
-  for (const auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
-  return members;
+  return *constellation_member_list(constellation);
 }
 
 std::vector<std::string> constellation_keys(const Constellation& constellation) {
@@ -29,6 +35,7 @@ std::vector<std::string> constellation_keys(const Constellation& constellation) 
 void constellation_add(Constellation& constellation, const std::string& key, Satellite satellite) {
   auto found = constellation.satellites.find(key);
   if (found == constellation.satellites.end()) {
+    constellation.members.forget();
     constellation.satellites.emplace(key, std::move(satellite));
     return;
   }
@@ -55,6 +62,7 @@ void satellite_map_remove(Constellation& constellation, const std::string& key) 
   auto found = constellation.satellites.find(key);
   if (found == constellation.satellites.end()) return;
   Satellite removed = std::move(found->second);
+  constellation.members.forget();
   constellation.satellites.erase(found);
   removed.release();
 }
@@ -62,6 +70,7 @@ void satellite_map_remove(Constellation& constellation, const std::string& key) 
 void satellite_map_clear(Constellation& constellation) {
   std::unordered_map<std::string, Satellite> members = std::move(constellation.satellites);
   constellation.satellites.clear();
+  constellation.members.forget();
   // The map's destructor drops whatever is left quietly if one release aborts.
   for (auto& [key, satellite] : members) satellite.release();
 }

@@ -3,6 +3,8 @@
 // hand their keys back.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,10 +17,45 @@
 
 namespace vorantis {
 
+// One (key, member) view per entry, in map order: the list every operation over members hands
+// to the pool, so the order of its results follows the map.
+using ConstMemberList = std::vector<std::pair<const std::string*, const Satellite*>>;
+
+// The member list of the last walk of the map. Walking ten thousand scattered map nodes costs
+// about as much as propagating them, so the walk is kept until a member is added or removed.
+// Readers share the constellation (several threads may build the list at once, hence the lock);
+// whoever adds or removes members holds it alone and forgets the list.
+class MemberListCache {
+ public:
+  MemberListCache() = default;
+  MemberListCache(const MemberListCache&) = delete;
+  MemberListCache& operator=(const MemberListCache&) = delete;
+  // The map's nodes move with it, so the list stays true of the moved map.
+  MemberListCache(MemberListCache&& other) noexcept : list_(std::move(other.list_)) {}
+  MemberListCache& operator=(MemberListCache&& other) noexcept {
+    list_ = std::move(other.list_);
+    return *this;
+  }
+
+  template <class Walk>
+  std::shared_ptr<const ConstMemberList> get(Walk&& walk) const {
+    std::lock_guard lock(mutex_);
+    if (!list_) list_ = std::make_shared<const ConstMemberList>(walk());
+    return list_;
+  }
+  void forget() { list_.reset(); }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const ConstMemberList> list_;
+};
+
 struct Constellation {
   std::optional<std::string> name;
-  // The key is the caller's; it is not checked against the member's own id.
+  // The key is the caller's; it is not checked against the member's own id. Whoever adds or
+  // removes entries other than through the functions below calls `members.forget()`.
   std::unordered_map<std::string, Satellite> satellites;
+  MemberListCache members;
 
   Constellation() = default;
   Constellation(const Constellation&) = delete;
@@ -33,10 +70,9 @@ struct Constellation {
   void release();
 };
 
-// One (key, member) view per entry, in map order: the list every operation over members hands
-// to the pool, so the order of its results follows the map.
-using ConstMemberList = std::vector<std::pair<const std::string*, const Satellite*>>;
 ConstMemberList constellation_members(const Constellation& constellation);
+// The same list, shared rather than copied, for the calls that run most often over large maps.
+std::shared_ptr<const ConstMemberList> constellation_member_list(const Constellation& constellation);
 
 std::vector<std::string> constellation_keys(const Constellation& constellation);
 // The member stored under the key is dropped first; the new one is stored as given.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 
 #include "src/foundation/thread_pool.hpp"
@@ -30,6 +31,18 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
   for (std::size_t i = 0; i < members.size(); ++i)
     if (slots[i]) results.emplace_back(members[i].first, std::move(*slots[i]));
   return results;
+}
+
+// How far ahead of its use a member's memory is asked for: enough loads in flight to cover a
+// miss to memory, few enough that they are still cached when their turn comes.
+constexpr std::size_t kMembersAhead = 16;
+
+// The cache lines the states at one epoch read of a member: its propagator, whose presence flag
+// and set's libsaal key lie lines apart. Every line is asked for, so no load waits on the flag.
+void prefetch_member(const Satellite& satellite) {
+  const char* const first = reinterpret_cast<const char*>(&satellite.propagator);
+  for (std::size_t offset = 0; offset < sizeof(satellite.propagator); offset += 64) __builtin_prefetch(first + offset);
+  __builtin_prefetch(first + sizeof(satellite.propagator) - 1);
 }
 
 // Members per libsaal call for the states at one epoch: enough to pay for the call and the set
@@ -110,7 +123,8 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
 
 KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
                                                                     const Epoch& epoch) {
-  const ConstMemberList members = constellation_members(constellation);
+  const std::shared_ptr<const ConstMemberList> member_list = constellation_member_list(constellation);
+  const ConstMemberList& members = *member_list;
   // An epoch without a UTC count is an instant no member has a state at.
   const vb::Result<double> utc = epoch_utc_days(epoch);
   std::vector<const InertialPropagator*> propagators;
@@ -118,6 +132,9 @@ KeyedResults<std::optional<CartesianState>> constellation_states_at(const Conste
   propagators.reserve(members.size());
   owners.reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
+    // The members lie scattered over the heap: asking for those a few places ahead keeps their
+    // loads in flight together instead of one miss after another.
+    if (i + kMembersAhead < members.size()) prefetch_member(*members[i + kMembersAhead].second);
     if (!members[i].second->propagator || !utc.ok()) continue;
     propagators.push_back(&*members[i].second->propagator);
     owners.push_back(i);
