@@ -145,6 +145,40 @@ def test_states_equal_the_members_own_states(start, no_key_leaks):
         assert (state.epoch.days_since_1950, state.epoch.time_system) == (epoch.days_since_1950, epoch.time_system)
 
 
+def assert_states_are_the_members_own(c, epoch):
+    """Every member's state under its key, in the order of keys(), as the member itself gives it."""
+    states = c.get_states_at_epoch(epoch)
+    assert list(states) == c.keys()
+    for key, state in states.items():
+        assert six(state)[:3] == pytest.approx(six(c[key].get_state_at_epoch(epoch))[:3], abs=1e-9, rel=0)
+    return states
+
+
+@pytest.mark.parametrize("change", [
+    lambda c: c.add("late", satellite_of(SETS["NOAA 19"])),
+    lambda c: c.__setitem__("ISS (ZARYA)", satellite_of(SETS["NOAA 19"])),
+    lambda c: c.remove("NOAA 19"),
+    lambda c: c.clear(),
+    # Enough new members to make the map grow and reorder its entries.
+    lambda c: [c.add(f"late {i}", satellite_of(SETS["ONEWEB-0012"])) for i in range(64)],
+], ids=["add", "replace", "remove", "clear", "grow"])
+def test_states_follow_every_change_of_members_after_a_call(change, start, no_key_leaks):
+    c = screening_constellation()
+    epoch = start + TimeSpan.from_hours(5)
+    assert_states_are_the_members_own(c, epoch)
+    change(c)
+    assert_states_are_the_members_own(c, epoch)
+
+
+def test_state_keys_keep_their_text(start, no_key_leaks):
+    keys = ["ascii", "", "nul\x00inside", "Ærø-1", "衛星", "tab\tand ~"]
+    c = Constellation()
+    for key in keys:
+        c.add(key, satellite_of(SETS["ISS (ZARYA)"]))
+    states = c.get_states_at_epoch(start + TimeSpan.from_hours(1))
+    assert sorted(states) == sorted(keys) and all(type(k) is str for k in states)
+
+
 def test_ephemerides_equal_the_members_own_ephemerides(start, no_key_leaks):
     c = screening_constellation()
     c.add("no propagator", Satellite())
