@@ -155,18 +155,20 @@ def assert_states_are_the_members_own(c, epoch):
 
 
 @pytest.mark.parametrize("change", [
-    lambda c: c.add("late", satellite_of(SETS["NOAA 19"])),
-    lambda c: c.__setitem__("ISS (ZARYA)", satellite_of(SETS["NOAA 19"])),
-    lambda c: c.remove("NOAA 19"),
-    lambda c: c.clear(),
+    lambda c, epoch: c.add("late", satellite_of(SETS["NOAA 19"])),
+    lambda c, epoch: c.__setitem__("ISS (ZARYA)", satellite_of(SETS["NOAA 19"])),
+    lambda c, epoch: c.remove("NOAA 19"),
+    lambda c, epoch: c.clear(),
     # Enough new members to make the map grow and reorder its entries.
-    lambda c: [c.add(f"late {i}", satellite_of(SETS["ONEWEB-0012"])) for i in range(64)],
-], ids=["add", "replace", "remove", "clear", "grow"])
+    lambda c, epoch: [c.add(f"late {i}", satellite_of(SETS["ONEWEB-0012"])) for i in range(64)],
+    # Every member moves to new elements (and so a new set) in place.
+    lambda c, epoch: c.step_to_epoch(epoch - TimeSpan.from_hours(1)),
+], ids=["add", "replace", "remove", "clear", "grow", "step"])
 def test_states_follow_every_change_of_members_after_a_call(change, start, no_key_leaks):
     c = screening_constellation()
     epoch = start + TimeSpan.from_hours(5)
     assert_states_are_the_members_own(c, epoch)
-    change(c)
+    change(c, epoch)
     assert_states_are_the_members_own(c, epoch)
 
 

@@ -12,17 +12,31 @@ Constellation Constellation::clone() const {
 
 void Constellation::release() { satellite_map_clear(*this); }
 
-std::shared_ptr<const ConstMemberList> constellation_member_list(const Constellation& constellation) {
-  return constellation.members.get([&] {
-    ConstMemberList members;
-    members.reserve(constellation.satellites.size());
-    for (const auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
-    return members;
+namespace {
+
+MemberSet member_set(const Satellite& satellite) {
+  if (!satellite.propagator) return {};
+  if (!satellite.propagator->tle()) return {MemberSet::kOsculating, 0};
+  return {MemberSet::kRegistered, satellite.propagator->tle()->key};
+}
+
+}  // namespace
+
+std::shared_ptr<const MemberIndex> constellation_member_index(const Constellation& constellation) {
+  return constellation.index.get([&] {
+    MemberIndex index;
+    index.members.reserve(constellation.satellites.size());
+    index.sets.reserve(constellation.satellites.size());
+    for (const auto& [key, satellite] : constellation.satellites) {
+      index.members.emplace_back(&key, &satellite);
+      index.sets.push_back(member_set(satellite));
+    }
+    return index;
   });
 }
 
 ConstMemberList constellation_members(const Constellation& constellation) {
-  return *constellation_member_list(constellation);
+  return constellation_member_index(constellation)->members;
 }
 
 std::vector<std::string> constellation_keys(const Constellation& constellation) {
@@ -35,12 +49,13 @@ std::vector<std::string> constellation_keys(const Constellation& constellation) 
 void constellation_add(Constellation& constellation, const std::string& key, Satellite satellite) {
   auto found = constellation.satellites.find(key);
   if (found == constellation.satellites.end()) {
-    constellation.members.forget();
+    constellation.index.forget();
     constellation.satellites.emplace(key, std::move(satellite));
     return;
   }
   // The replaced member leaves the map before its release can abort, and the new one is stored
   // first, so an abort leaves no half-released member behind.
+  constellation.index.forget();
   Satellite replaced = std::move(found->second);
   found->second = std::move(satellite);
   replaced.release();
@@ -62,7 +77,7 @@ void satellite_map_remove(Constellation& constellation, const std::string& key) 
   auto found = constellation.satellites.find(key);
   if (found == constellation.satellites.end()) return;
   Satellite removed = std::move(found->second);
-  constellation.members.forget();
+  constellation.index.forget();
   constellation.satellites.erase(found);
   removed.release();
 }
@@ -70,7 +85,7 @@ void satellite_map_remove(Constellation& constellation, const std::string& key) 
 void satellite_map_clear(Constellation& constellation) {
   std::unordered_map<std::string, Satellite> members = std::move(constellation.satellites);
   constellation.satellites.clear();
-  constellation.members.forget();
+  constellation.index.forget();
   // The map's destructor drops whatever is left quietly if one release aborts.
   for (auto& [key, satellite] : members) satellite.release();
 }

@@ -3,6 +3,7 @@
 // hand their keys back.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,41 +22,55 @@ namespace vorantis {
 // to the pool, so the order of its results follows the map.
 using ConstMemberList = std::vector<std::pair<const std::string*, const Satellite*>>;
 
-// The member list of the last walk of the map. Walking ten thousand scattered map nodes costs
-// about as much as propagating them, so the walk is kept until a member is added or removed.
-// Readers share the constellation (several threads may build the list at once, hence the lock);
-// whoever adds or removes members holds it alone and forgets the list.
-class MemberListCache {
+// What a member's propagator is to SGP4, read once so that the states of a catalog at one epoch
+// need not visit every member.
+struct MemberSet {
+  enum Kind : uint8_t { kNoPropagator, kRegistered, kOsculating };
+  Kind kind = kNoPropagator;
+  int64_t key = 0;  // the set's libsaal key, when registered
+};
+
+// The members as the operations over them read the map, gathered in one walk: walking ten
+// thousand scattered map nodes costs about as much as propagating them.
+struct MemberIndex {
+  ConstMemberList members;
+  std::vector<MemberSet> sets;  // one per member, in the same order
+};
+
+// The index of the last walk, kept until a member is added, replaced, removed or changed in
+// place. Readers share the constellation (several threads may build the index at once, hence the
+// lock); whoever changes members holds it alone and forgets the index.
+class MemberIndexCache {
  public:
-  MemberListCache() = default;
-  MemberListCache(const MemberListCache&) = delete;
-  MemberListCache& operator=(const MemberListCache&) = delete;
-  // The map's nodes move with it, so the list stays true of the moved map.
-  MemberListCache(MemberListCache&& other) noexcept : list_(std::move(other.list_)) {}
-  MemberListCache& operator=(MemberListCache&& other) noexcept {
-    list_ = std::move(other.list_);
+  MemberIndexCache() = default;
+  MemberIndexCache(const MemberIndexCache&) = delete;
+  MemberIndexCache& operator=(const MemberIndexCache&) = delete;
+  // The map's nodes move with it, so the index stays true of the moved map.
+  MemberIndexCache(MemberIndexCache&& other) noexcept : index_(std::move(other.index_)) {}
+  MemberIndexCache& operator=(MemberIndexCache&& other) noexcept {
+    index_ = std::move(other.index_);
     return *this;
   }
 
   template <class Walk>
-  std::shared_ptr<const ConstMemberList> get(Walk&& walk) const {
+  std::shared_ptr<const MemberIndex> get(Walk&& walk) const {
     std::lock_guard lock(mutex_);
-    if (!list_) list_ = std::make_shared<const ConstMemberList>(walk());
-    return list_;
+    if (!index_) index_ = std::make_shared<const MemberIndex>(walk());
+    return index_;
   }
-  void forget() { list_.reset(); }
+  void forget() { index_.reset(); }
 
  private:
   mutable std::mutex mutex_;
-  mutable std::shared_ptr<const ConstMemberList> list_;
+  mutable std::shared_ptr<const MemberIndex> index_;
 };
 
 struct Constellation {
   std::optional<std::string> name;
-  // The key is the caller's; it is not checked against the member's own id. Whoever adds or
-  // removes entries other than through the functions below calls `members.forget()`.
+  // The key is the caller's; it is not checked against the member's own id. Whoever adds,
+  // removes or changes entries other than through the functions below calls `index.forget()`.
   std::unordered_map<std::string, Satellite> satellites;
-  MemberListCache members;
+  MemberIndexCache index;
 
   Constellation() = default;
   Constellation(const Constellation&) = delete;
@@ -71,8 +86,9 @@ struct Constellation {
 };
 
 ConstMemberList constellation_members(const Constellation& constellation);
-// The same list, shared rather than copied, for the calls that run most often over large maps.
-std::shared_ptr<const ConstMemberList> constellation_member_list(const Constellation& constellation);
+// The list with each member's set, shared rather than copied, for the calls that run most often
+// over large maps.
+std::shared_ptr<const MemberIndex> constellation_member_index(const Constellation& constellation);
 
 std::vector<std::string> constellation_keys(const Constellation& constellation);
 // The member stored under the key is dropped first; the new one is stored as given.
