@@ -27,9 +27,11 @@ std::shared_ptr<const MemberIndex> constellation_member_index(const Constellatio
     MemberIndex index;
     index.members.reserve(constellation.satellites.size());
     index.sets.reserve(constellation.satellites.size());
+    index.keys.reserve(constellation.satellites.size());
     for (const auto& [key, satellite] : constellation.satellites) {
       index.members.emplace_back(&key, &satellite);
       index.sets.push_back(member_set(satellite));
+      index.keys.push_back(key);
     }
     return index;
   });

@@ -35,6 +35,9 @@ struct MemberSet {
 struct MemberIndex {
   ConstMemberList members;
   std::vector<MemberSet> sets;  // one per member, in the same order
+  // The keys again, side by side, for results labelled by key that are read key after key; they
+  // stay as long as the index, so as long as the map is unchanged, as the map's own keys do.
+  std::vector<std::string> keys;
 };
 
 // The index of the last walk, kept until a member is added, replaced, removed or changed in

@@ -134,7 +134,7 @@ KeyedResults<std::optional<CartesianState>> constellation_states_at(const Conste
   const std::span<const double> times(&utc_days, 1);
   KeyedResults<std::optional<CartesianState>> results;
   results.reserve(members.size());
-  for (const auto& member : members) results.emplace_back(member.first, std::nullopt);
+  for (const std::string& key : index->keys) results.emplace_back(&key, std::nullopt);
   const std::size_t batches = (keys.size() + kStatesPerBatch - 1) / kStatesPerBatch;
   vb::pool::parallel_for(batches, [&](std::size_t batch) {
     const std::size_t first = batch * kStatesPerBatch;
