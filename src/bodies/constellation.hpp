@@ -38,6 +38,10 @@ struct MemberIndex {
   // The keys again, side by side, for results labelled by key that are read key after key; they
   // stay as long as the index, so as long as the map is unchanged, as the map's own keys do.
   std::vector<std::string> keys;
+  // Whatever a caller derives from these keys once (the binding keeps their str objects here), so
+  // that it is made once per index and dropped with it. Set and read only under that caller's
+  // own lock.
+  mutable std::shared_ptr<const void> derived_keys;
 };
 
 // The index of the last walk, kept until a member is added, replaced, removed or changed in
