@@ -3,6 +3,7 @@ every member that run on the thread pool, checked against the same calls made sa
 satellite, against themselves across thread counts, and for the keys they leave behind."""
 import itertools
 import math
+import sys
 
 import pytest
 
@@ -179,6 +180,20 @@ def test_state_keys_keep_their_text(start, no_key_leaks):
         c.add(key, satellite_of(SETS["ISS (ZARYA)"]))
     states = c.get_states_at_epoch(start + TimeSpan.from_hours(1))
     assert sorted(states) == sorted(keys) and all(type(k) is str for k in states)
+
+
+def test_state_keys_are_let_go_with_the_members(start, no_key_leaks):
+    c = screening_constellation()
+    epoch = start + TimeSpan.from_hours(5)
+    states = c.get_states_at_epoch(epoch)
+    key = next(iter(states))
+    del states
+    c.get_states_at_epoch(epoch)
+    # Stepping drops the keys the states were labelled with while the interpreter lock is released.
+    c.step_to_epoch(epoch)
+    c.get_states_at_epoch(epoch)
+    del c
+    assert sys.getrefcount(key) == 2  # the name here and the call's argument
 
 
 def test_ephemerides_equal_the_members_own_ephemerides(start, no_key_leaks):
