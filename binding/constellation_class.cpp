@@ -43,7 +43,9 @@ vb::Result<Constellation> from_tle_catalog(const TLECatalog& catalog) {
 }
 
 PyObject* get_states_at_epoch(const Constellation& self, Epoch epoch) {
-  return keyed_dict(vb::without_gil([&] { return constellation_states_at(self, epoch); }));
+  auto states = vb::without_gil([&] { return constellation_states_at(self, epoch); });
+  // The index the states were labelled with: the members cannot change while self is borrowed.
+  return member_keyed_dict(*constellation_member_index(self), std::move(states));
 }
 PyObject* get_ephemeris(const Constellation& self, Epoch start_epoch, Epoch end_epoch, TimeSpan step_size) {
   return keyed_dict(

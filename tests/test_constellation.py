@@ -3,6 +3,7 @@ every member that run on the thread pool, checked against the same calls made sa
 satellite, against themselves across thread counts, and for the keys they leave behind."""
 import itertools
 import math
+import sys
 
 import pytest
 
@@ -143,6 +144,56 @@ def test_states_equal_the_members_own_states(start, no_key_leaks):
         assert six(state)[:3] == pytest.approx(six(own)[:3], abs=1e-9, rel=0)
         assert six(state)[3:] == pytest.approx(six(own)[3:], abs=1e-12, rel=0)
         assert (state.epoch.days_since_1950, state.epoch.time_system) == (epoch.days_since_1950, epoch.time_system)
+
+
+def assert_states_are_the_members_own(c, epoch):
+    """Every member's state under its key, in the order of keys(), as the member itself gives it."""
+    states = c.get_states_at_epoch(epoch)
+    assert list(states) == c.keys()
+    for key, state in states.items():
+        assert six(state)[:3] == pytest.approx(six(c[key].get_state_at_epoch(epoch))[:3], abs=1e-9, rel=0)
+    return states
+
+
+@pytest.mark.parametrize("change", [
+    lambda c, epoch: c.add("late", satellite_of(SETS["NOAA 19"])),
+    lambda c, epoch: c.__setitem__("ISS (ZARYA)", satellite_of(SETS["NOAA 19"])),
+    lambda c, epoch: c.remove("NOAA 19"),
+    lambda c, epoch: c.clear(),
+    # Enough new members to make the map grow and reorder its entries.
+    lambda c, epoch: [c.add(f"late {i}", satellite_of(SETS["ONEWEB-0012"])) for i in range(64)],
+    # Every member moves to new elements (and so a new set) in place.
+    lambda c, epoch: c.step_to_epoch(epoch - TimeSpan.from_hours(1)),
+], ids=["add", "replace", "remove", "clear", "grow", "step"])
+def test_states_follow_every_change_of_members_after_a_call(change, start, no_key_leaks):
+    c = screening_constellation()
+    epoch = start + TimeSpan.from_hours(5)
+    assert_states_are_the_members_own(c, epoch)
+    change(c, epoch)
+    assert_states_are_the_members_own(c, epoch)
+
+
+def test_state_keys_keep_their_text(start, no_key_leaks):
+    keys = ["ascii", "", "nul\x00inside", "Ærø-1", "衛星", "tab\tand ~"]
+    c = Constellation()
+    for key in keys:
+        c.add(key, satellite_of(SETS["ISS (ZARYA)"]))
+    states = c.get_states_at_epoch(start + TimeSpan.from_hours(1))
+    assert sorted(states) == sorted(keys) and all(type(k) is str for k in states)
+
+
+def test_state_keys_are_let_go_with_the_members(start, no_key_leaks):
+    c = screening_constellation()
+    epoch = start + TimeSpan.from_hours(5)
+    states = c.get_states_at_epoch(epoch)
+    key = next(iter(states))
+    del states
+    c.get_states_at_epoch(epoch)
+    # Stepping drops the keys the states were labelled with while the interpreter lock is released.
+    c.step_to_epoch(epoch)
+    c.get_states_at_epoch(epoch)
+    del c
+    assert sys.getrefcount(key) == 2  # the name here and the call's argument
 
 
 def test_ephemerides_equal_the_members_own_ephemerides(start, no_key_leaks):

@@ -1,5 +1,6 @@
 #include "binding/vb/convert.hpp"
 
+#include <algorithm>
 #include <climits>
 
 namespace vb {
@@ -100,6 +101,13 @@ Py_ssize_t check_list_argument(PyObject* value) {
 PyObject* to_py(double value) { return checked(PyFloat_FromDouble(value)).release(); }
 PyObject* to_py(bool value) { return Ref::borrow(value ? Py_True : Py_False).release(); }
 PyObject* to_py(std::string_view value) {
+  // Keys and ids are nearly always ASCII: such text is copied straight into a compact string,
+  // the same object the decoder makes, without the decoder's call and checks.
+  if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    PyObject* text = checked(PyUnicode_New(static_cast<Py_ssize_t>(value.size()), 127)).release();
+    std::copy(value.begin(), value.end(), reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(text)));
+    return text;
+  }
   return checked(PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace")).release();
 }
 PyObject* to_py(const std::string& value) { return to_py(std::string_view(value)); }

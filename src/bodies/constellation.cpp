@@ -12,11 +12,33 @@ Constellation Constellation::clone() const {
 
 void Constellation::release() { satellite_map_clear(*this); }
 
+namespace {
+
+MemberSet member_set(const Satellite& satellite) {
+  if (!satellite.propagator) return {};
+  if (!satellite.propagator->tle()) return {MemberSet::kOsculating, 0};
+  return {MemberSet::kRegistered, satellite.propagator->tle()->key};
+}
+
+}  // namespace
+
+std::shared_ptr<const MemberIndex> constellation_member_index(const Constellation& constellation) {
+  return constellation.index.get([&] {
+    MemberIndex index;
+    index.members.reserve(constellation.satellites.size());
+    index.sets.reserve(constellation.satellites.size());
+    index.keys.reserve(constellation.satellites.size());
+    for (const auto& [key, satellite] : constellation.satellites) {
+      index.members.emplace_back(&key, &satellite);
+      index.sets.push_back(member_set(satellite));
+      index.keys.push_back(key);
+    }
+    return index;
+  });
+}
+
 ConstMemberList constellation_members(const Constellation& constellation) {
-  ConstMemberList members;
-  members.reserve(constellation.satellites.size());
-  for (const auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);
-  return members;
+  return constellation_member_index(constellation)->members;
 }
 
 std::vector<std::string> constellation_keys(const Constellation& constellation) {
@@ -29,11 +51,13 @@ std::vector<std::string> constellation_keys(const Constellation& constellation) 
 void constellation_add(Constellation& constellation, const std::string& key, Satellite satellite) {
   auto found = constellation.satellites.find(key);
   if (found == constellation.satellites.end()) {
+    constellation.index.forget();
     constellation.satellites.emplace(key, std::move(satellite));
     return;
   }
   // The replaced member leaves the map before its release can abort, and the new one is stored
   // first, so an abort leaves no half-released member behind.
+  constellation.index.forget();
   Satellite replaced = std::move(found->second);
   found->second = std::move(satellite);
   replaced.release();
@@ -55,6 +79,7 @@ void satellite_map_remove(Constellation& constellation, const std::string& key) 
   auto found = constellation.satellites.find(key);
   if (found == constellation.satellites.end()) return;
   Satellite removed = std::move(found->second);
+  constellation.index.forget();
   constellation.satellites.erase(found);
   removed.release();
 }
@@ -62,6 +87,7 @@ void satellite_map_remove(Constellation& constellation, const std::string& key) 
 void satellite_map_clear(Constellation& constellation) {
   std::unordered_map<std::string, Satellite> members = std::move(constellation.satellites);
   constellation.satellites.clear();
+  constellation.index.forget();
   // The map's destructor drops whatever is left quietly if one release aborts.
   for (auto& [key, satellite] : members) satellite.release();
 }

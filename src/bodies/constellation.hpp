@@ -3,6 +3,9 @@
 // hand their keys back.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,10 +18,66 @@
 
 namespace vorantis {
 
+// One (key, member) view per entry, in map order: the list every operation over members hands
+// to the pool, so the order of its results follows the map.
+using ConstMemberList = std::vector<std::pair<const std::string*, const Satellite*>>;
+
+// What a member's propagator is to SGP4, read once so that the states of a catalog at one epoch
+// need not visit every member.
+struct MemberSet {
+  enum Kind : uint8_t { kNoPropagator, kRegistered, kOsculating };
+  Kind kind = kNoPropagator;
+  int64_t key = 0;  // the set's libsaal key, when registered
+};
+
+// The members as the operations over them read the map, gathered in one walk: walking ten
+// thousand scattered map nodes costs about as much as propagating them.
+struct MemberIndex {
+  ConstMemberList members;
+  std::vector<MemberSet> sets;  // one per member, in the same order
+  // The keys again, side by side, for results labelled by key that are read key after key; they
+  // stay as long as the index, so as long as the map is unchanged, as the map's own keys do.
+  std::vector<std::string> keys;
+  // Whatever a caller derives from these keys once (the binding keeps their str objects here), so
+  // that it is made once per index and dropped with it. Set and read only under that caller's
+  // own lock.
+  mutable std::shared_ptr<const void> derived_keys;
+};
+
+// The index of the last walk, kept until a member is added, replaced, removed or changed in
+// place. Readers share the constellation (several threads may build the index at once, hence the
+// lock); whoever changes members holds it alone and forgets the index.
+class MemberIndexCache {
+ public:
+  MemberIndexCache() = default;
+  MemberIndexCache(const MemberIndexCache&) = delete;
+  MemberIndexCache& operator=(const MemberIndexCache&) = delete;
+  // The map's nodes move with it, so the index stays true of the moved map.
+  MemberIndexCache(MemberIndexCache&& other) noexcept : index_(std::move(other.index_)) {}
+  MemberIndexCache& operator=(MemberIndexCache&& other) noexcept {
+    index_ = std::move(other.index_);
+    return *this;
+  }
+
+  template <class Walk>
+  std::shared_ptr<const MemberIndex> get(Walk&& walk) const {
+    std::lock_guard lock(mutex_);
+    if (!index_) index_ = std::make_shared<const MemberIndex>(walk());
+    return index_;
+  }
+  void forget() { index_.reset(); }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const MemberIndex> index_;
+};
+
 struct Constellation {
   std::optional<std::string> name;
-  // The key is the caller's; it is not checked against the member's own id.
+  // The key is the caller's; it is not checked against the member's own id. Whoever adds,
+  // removes or changes entries other than through the functions below calls `index.forget()`.
   std::unordered_map<std::string, Satellite> satellites;
+  MemberIndexCache index;
 
   Constellation() = default;
   Constellation(const Constellation&) = delete;
@@ -33,10 +92,10 @@ struct Constellation {
   void release();
 };
 
-// One (key, member) view per entry, in map order: the list every operation over members hands
-// to the pool, so the order of its results follows the map.
-using ConstMemberList = std::vector<std::pair<const std::string*, const Satellite*>>;
 ConstMemberList constellation_members(const Constellation& constellation);
+// The list with each member's set, shared rather than copied, for the calls that run most often
+// over large maps.
+std::shared_ptr<const MemberIndex> constellation_member_index(const Constellation& constellation);
 
 std::vector<std::string> constellation_keys(const Constellation& constellation);
 // The member stored under the key is dropped first; the new one is stored as given.

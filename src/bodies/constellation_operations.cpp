@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 
 #include "src/foundation/thread_pool.hpp"
@@ -111,17 +112,22 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
 
 KeyedResults<std::optional<CartesianState>> constellation_states_at(const Constellation& constellation,
                                                                     const Epoch& epoch) {
-  const ConstMemberList members = constellation_members(constellation);
+  const std::shared_ptr<const MemberIndex> index = constellation_member_index(constellation);
+  const ConstMemberList& members = index->members;
   // An epoch without a UTC count is an instant no member has a state at.
   const vb::Result<double> utc = epoch_utc_days(epoch);
-  std::vector<const InertialPropagator*> propagators;
-  std::vector<std::size_t> owners;  // the member index of each propagator
-  propagators.reserve(members.size());
-  owners.reserve(members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (!members[i].second->propagator || !utc.ok()) continue;
-    propagators.push_back(&*members[i].second->propagator);
-    owners.push_back(i);
+  std::vector<int64_t> keys;
+  std::vector<std::size_t> owners;  // the member index of each key
+  if (utc.ok()) {
+    keys.reserve(members.size());
+    owners.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const MemberSet& set = index->sets[i];
+      if (set.kind == MemberSet::kNoPropagator) continue;
+      if (set.kind == MemberSet::kOsculating) vb::abort(kOsculatingNotImplemented);
+      keys.push_back(set.key);
+      owners.push_back(i);
+    }
   }
   // Many registrations at one time per libsaal call. The batches are cut by index, never by the
   // pool, so every set meets the vector kernel in the same lane whatever the thread count.
@@ -129,13 +135,12 @@ KeyedResults<std::optional<CartesianState>> constellation_states_at(const Conste
   const std::span<const double> times(&utc_days, 1);
   KeyedResults<std::optional<CartesianState>> results;
   results.reserve(members.size());
-  for (const auto& member : members) results.emplace_back(member.first, std::nullopt);
-  const std::size_t batches = (propagators.size() + kStatesPerBatch - 1) / kStatesPerBatch;
+  for (const std::string& key : index->keys) results.emplace_back(&key, std::nullopt);
+  const std::size_t batches = (keys.size() + kStatesPerBatch - 1) / kStatesPerBatch;
   vb::pool::parallel_for(batches, [&](std::size_t batch) {
     const std::size_t first = batch * kStatesPerBatch;
-    const std::size_t count = std::min(kStatesPerBatch, propagators.size() - first);
-    std::vector<std::optional<CartesianState>> found =
-        inertial_propagators_states_at(std::span(propagators).subspan(first, count), times);
+    const std::size_t count = std::min(kStatesPerBatch, keys.size() - first);
+    std::vector<std::optional<CartesianState>> found = sgp4_sets_states_at(std::span(keys).subspan(first, count), times);
     for (std::size_t k = 0; k < count; ++k) {
       // The state carries the epoch as given, as a member's own state does.
       if (found[k]) found[k]->epoch = epoch;
@@ -173,6 +178,8 @@ vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellat
 }
 
 Constellation constellation_step_to_epoch(Constellation& constellation, const Epoch& epoch) {
+  // The members change in place, and their sets with them.
+  constellation.index.forget();
   std::vector<std::pair<const std::string*, Satellite*>> members;
   members.reserve(constellation.satellites.size());
   for (auto& [key, satellite] : constellation.satellites) members.emplace_back(&key, &satellite);

@@ -46,6 +46,11 @@ std::vector<std::optional<CartesianState>> inertial_propagators_states_at(
   std::vector<int64_t> keys;
   keys.reserve(propagators.size());
   for (const InertialPropagator* propagator : propagators) keys.push_back(key_of(*propagator));
+  return sgp4_sets_states_at(keys, ds50_utc);
+}
+
+std::vector<std::optional<CartesianState>> sgp4_sets_states_at(std::span<const int64_t> keys,
+                                                               std::span<const double> ds50_utc) {
   vb::expect(keys.size() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()),
              "too many propagators for one call");
   const std::size_t n = ds50_utc.size();

@@ -3,6 +3,7 @@
 // the same epoch (to 1e-9 km); the order and number of the other times do not change it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,6 +22,11 @@ std::vector<std::optional<CartesianState>> inertial_propagator_states_at(const I
 // propagators[k] at ds50_utc[i] is element k * ds50_utc.size() + i.
 std::vector<std::optional<CartesianState>> inertial_propagators_states_at(
     std::span<const InertialPropagator* const> propagators, std::span<const double> ds50_utc);
+
+// The same for the SGP4 sets registered under the libsaal keys, for callers that keep the keys
+// of many propagators at hand.
+std::vector<std::optional<CartesianState>> sgp4_sets_states_at(std::span<const int64_t> keys,
+                                                               std::span<const double> ds50_utc);
 
 // The states of one propagator at the UTC day counts into the caller's buffers, which it keeps
 // from call to call: six doubles per time (TEME position km, velocity km/s) in pos_vel and an
