@@ -355,6 +355,13 @@ struct Scratch {
       tempa[kMaxLanes], tempe[kMaxLanes], templ[kMaxLanes], am_factor[kMaxLanes];
   double x[kMaxLanes], y[kMaxLanes], z[kMaxLanes], xd[kMaxLanes], yd[kMaxLanes], zd[kMaxLanes], fails[kMaxLanes];
   LaneOutputs outputs() { return {x, y, z, xd, yd, zd, fails}; }
+  // The secular elements written lane by lane, as vectors.
+  template <class D>
+  LaneSecular<hn::Vec<D>> secular(D d) const {
+    return {hn::LoadU(d, em),    hn::LoadU(d, inclm), hn::LoadU(d, argpm), hn::LoadU(d, nodem),
+            hn::LoadU(d, mm),    hn::LoadU(d, nm),    hn::LoadU(d, tempa), hn::LoadU(d, tempe),
+            hn::LoadU(d, templ), hn::LoadU(d, am_factor)};
+  }
 };
 
 // Results of a chunk into out[index(k)]; failed lanes go through the scalar kernel with their
@@ -431,10 +438,7 @@ void PropagateDeepSpaceTimes(const Record& r, const double* tsince, const std::s
       s.am_factor[k] = s.nm[k] > 0.0 ? std::pow(kXke / s.nm[k], kTwoThirds) : 1.0;
     }
     const V t = hn::LoadU(d, s.t);
-    LaneSecular<V> e{hn::LoadU(d, s.em),    hn::LoadU(d, s.inclm), hn::LoadU(d, s.argpm),
-                     hn::LoadU(d, s.nodem), hn::LoadU(d, s.mm),    hn::LoadU(d, s.nm),
-                     hn::LoadU(d, s.tempa), hn::LoadU(d, s.tempe), hn::LoadU(d, s.templ),
-                     hn::LoadU(d, s.am_factor)};
+    const LaneSecular<V> e = s.secular(d);
     if (refused || !finish_chunk<true>(d, OneRecord{r}, t, e, s.outputs())) {
       for (std::size_t k = 0; k < count; ++k)
         propagate_times_scalar(r, &tsince[order[start + k]], 1, &out[order[start + k]]);
@@ -511,10 +515,7 @@ void PropagateDeepSpaceSets(const Record* const* records, const double* tsince, 
       s.am_factor[k] = s.nm[k] > 0.0 ? std::pow(kXke / s.nm[k], kTwoThirds) : 1.0;
     }
     const V t = hn::LoadU(d, s.t);
-    LaneSecular<V> e{hn::LoadU(d, s.em),    hn::LoadU(d, s.inclm), hn::LoadU(d, s.argpm),
-                     hn::LoadU(d, s.nodem), hn::LoadU(d, s.mm),    hn::LoadU(d, s.nm),
-                     hn::LoadU(d, s.tempa), hn::LoadU(d, s.tempe), hn::LoadU(d, s.templ),
-                     hn::LoadU(d, s.am_factor)};
+    const LaneSecular<V> e = s.secular(d);
     if (refused || !finish_chunk<true>(d, LaneRecords{chunk.lanes}, t, e, s.outputs())) {
       scalar_sets(records, tsince, order + start, chunk.count, out);
       continue;
