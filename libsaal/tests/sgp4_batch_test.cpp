@@ -43,6 +43,29 @@ struct Registered {
   double epoch() const { return parsed.xa[1]; }
 };
 
+// A batch row against the one-time call's: the same error code (any code past the published
+// ones, 7 and 8, carries none in its text), NaN where it failed, else the worst differences so far.
+struct RowComparison {
+  double worst_position = 0.0;
+  double worst_velocity = 0.0;
+  int failed_rows = 0;
+
+  void compare(int code, int32_t error, const double* row, const std::array<double, 6>& expected,
+               const std::string& where) {
+    if (code < 0) EXPECT_GE(error, 7) << where;
+    else ASSERT_EQ(error, code) << where;
+    if (code != 0) {
+      EXPECT_TRUE(std::isnan(row[0])) << where;
+      ++failed_rows;
+      return;
+    }
+    for (int k = 0; k < 3; ++k) {
+      worst_position = std::max(worst_position, std::abs(row[k] - expected[k]));
+      worst_velocity = std::max(worst_velocity, std::abs(row[3 + k] - expected[3 + k]));
+    }
+  }
+};
+
 const char* kIss1 = "1 25544U 98067A   20301.20589127  .00001534  00000-0  35580-4 0  9998";
 const char* kIss2 = "2 25544  51.6453  55.2282 0001671  66.3623   4.1804 15.49339680252487";
 
@@ -65,8 +88,7 @@ TEST_F(Sgp4Batch, EqualsTheOneTimeCallForEveryVerificationAndSampleSet) {
   // Each set alone at its span plus a week around epoch, shuffled: the carried resonance walk
   // must not depend on the order.
   std::mt19937 rng(20261215);
-  double worst_position = 0.0, worst_velocity = 0.0;
-  int failed_rows = 0;
+  RowComparison rows;
   for (std::size_t s = 0; s < registrations.size(); ++s) {
     const int64_t key = registrations[s]->key();
     const double epoch = registrations[s]->epoch();
@@ -96,24 +118,15 @@ TEST_F(Sgp4Batch, EqualsTheOneTimeCallForEveryVerificationAndSampleSet) {
     for (std::size_t i = 0; i < ds50.size(); ++i) {
       const double t = (ds50[i] - epoch) * 1440.0;
       if (t > first_failure_ahead || t < first_failure_behind) continue;
-      // Failures beyond the published codes (7, 8) carry no code in their text.
-      if (codes[i] < 0) EXPECT_GE(errors[i], 7) << "set " << s << " at " << t << " minutes";
-      else ASSERT_EQ(errors[i], codes[i]) << "set " << s << " at " << t << " minutes";
-      if (codes[i] != 0) {
-        EXPECT_TRUE(std::isnan(pos_vel[6 * i]));
-        ++failed_rows;
-        continue;
-      }
-      for (int k = 0; k < 3; ++k) {
-        worst_position = std::max(worst_position, std::abs(pos_vel[6 * i + k] - expected[i][k]));
-        worst_velocity = std::max(worst_velocity, std::abs(pos_vel[6 * i + 3 + k] - expected[i][3 + k]));
-      }
+      rows.compare(codes[i], errors[i], &pos_vel[6 * i], expected[i],
+                   "set " + std::to_string(s) + " at " + std::to_string(t) + " minutes");
     }
   }
-  EXPECT_LE(worst_position, 1e-9);
-  EXPECT_LE(worst_velocity, 1e-12);
-  EXPECT_GT(failed_rows, 0) << "the verification set has decaying and failing cases";
-  std::printf("batch vs one-time: worst position %.3g km, velocity %.3g km/s\n", worst_position, worst_velocity);
+  EXPECT_LE(rows.worst_position, 1e-9);
+  EXPECT_LE(rows.worst_velocity, 1e-12);
+  EXPECT_GT(rows.failed_rows, 0) << "the verification set has decaying and failing cases";
+  std::printf("batch vs one-time: worst position %.3g km, velocity %.3g km/s\n", rows.worst_position,
+              rows.worst_velocity);
 }
 
 TEST_F(Sgp4Batch, SetsSideBySideEqualTheOneTimeCall) {
@@ -166,31 +179,22 @@ TEST_F(Sgp4Batch, SetsSideBySideEqualTheOneTimeCall) {
     double& edge = pairs[i].t >= 0.0 ? ahead[pairs[i].set] : behind[pairs[i].set];
     edge = pairs[i].t >= 0.0 ? std::min(edge, pairs[i].t) : std::max(edge, pairs[i].t);
   }
-  double worst_position = 0.0, worst_velocity = 0.0;
-  int failed_rows = 0;
+  RowComparison rows;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (pairs[i].t > ahead[pairs[i].set] || pairs[i].t < behind[pairs[i].set]) continue;
-    if (codes[i] < 0) EXPECT_GE(errors[i], 7) << "set " << pairs[i].set << " at " << pairs[i].t;
-    else ASSERT_EQ(errors[i], codes[i]) << "set " << pairs[i].set << " at " << pairs[i].t;
-    if (codes[i] != 0) {
-      EXPECT_TRUE(std::isnan(pos_vel[6 * i]));
-      ++failed_rows;
-      continue;
-    }
-    for (int k = 0; k < 3; ++k) {
-      worst_position = std::max(worst_position, std::abs(pos_vel[6 * i + k] - expected[i][k]));
-      worst_velocity = std::max(worst_velocity, std::abs(pos_vel[6 * i + 3 + k] - expected[i][3 + k]));
-    }
+    rows.compare(codes[i], errors[i], &pos_vel[6 * i], expected[i],
+                 "set " + std::to_string(pairs[i].set) + " at " + std::to_string(pairs[i].t));
   }
-  EXPECT_LE(worst_position, 1e-9);
-  EXPECT_LE(worst_velocity, 1e-12);
-  EXPECT_GT(failed_rows, 0);
+  EXPECT_LE(rows.worst_position, 1e-9);
+  EXPECT_LE(rows.worst_velocity, 1e-12);
+  EXPECT_GT(rows.failed_rows, 0);
 
   // The same call again gives the same bits.
   std::vector<double> again(pos_vel.size());
   Sgp4PropDs50UtcPosVelSets(keys.data(), n, ds50.data(), again.data(), errors.data());
   EXPECT_EQ(std::memcmp(again.data(), pos_vel.data(), 8 * again.size()), 0);
-  std::printf("sets vs one-time: worst position %.3g km, velocity %.3g km/s\n", worst_position, worst_velocity);
+  std::printf("sets vs one-time: worst position %.3g km, velocity %.3g km/s\n", rows.worst_position,
+              rows.worst_velocity);
 }
 
 TEST_F(Sgp4Batch, SetsCallsAreRefusedAsTheBatchOnes) {
