@@ -1,9 +1,9 @@
 """All-pairs close-approach screening (`Constellation.get_ca_report_vs_many`) on random LEO
 populations (tests/catalog_population.py: altitudes 500-1200 km, e < 0.02, half near
 sun-synchronous, random node and anomaly, B* of real LEO sets) at a 10 km threshold, on every core:
-- 1,000 and 4,000 members over a day (20,000 too with VORANTIS_BENCH_FULL_CATALOG=1, some seconds),
-  the cost against the 1,000-member run: it should grow as members x samples (4x the members at
-  most 6x the time), not as the pairs (16x);
+- 1,000, 4,000 and 20,000 members over a day, the cost against the 1,000-member run: it should grow
+  as members x samples (4x the members at most 6x the time), not as the pairs (16x), and 20,000
+  members should take under a minute;
 - 1,000 members over 1, 4 and 7 days, against the one-day run (4x the span at most 5x);
 - one GEO member over 1, 2 and 4 years, against the one-year run (linear in the span);
 - the peer: the sgp4 package's SatrecArray placing the same 1,000 members every 20 s over the day
@@ -26,8 +26,7 @@ from catalog_population import higher_orbits, leo_population  # noqa: E402
 
 JD_OF_DS50_ZERO = 2433281.5
 THRESHOLD = 10.0
-FULL = os.environ.get("VORANTIS_BENCH_FULL_CATALOG") == "1"
-MEMBER_RUNS = [(1000, 1.0), (4000, 1.0)] + ([(20_000, 1.0)] if FULL else [])
+MEMBER_RUNS = [(1000, 1.0), (4000, 1.0), (20_000, 1.0)]
 SPAN_RUNS = [(1000, 1.0), (1000, 4.0), (1000, 7.0)]
 GEO_YEARS = (1.0, 2.0, 4.0)
 
