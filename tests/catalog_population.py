@@ -1,7 +1,7 @@
 """Random satellite populations written as TLE lines, shared by the screening tests and the bench:
 a low-Earth-orbit population like the active catalog's bulk (altitudes 500-1200 km, e < 0.02, half
-of it near sun-synchronous inclinations, random node and anomaly, B* of real LEO sets) and a few
-higher orbits (MEO, GEO, Molniya) to mix in. Every set gets its checksums; the epochs lie within
+of it near sun-synchronous inclinations, random node and anomaly, B* of real LEO sets), a few
+higher orbits (MEO, GEO, Molniya) to mix in, and a broadband-constellation shell with its company. Every set gets its checksums; the epochs lie within
 half a day of a common one."""
 import math
 
@@ -82,4 +82,35 @@ def higher_orbits(count, seed=2, first_number=60000):
             anomaly = (75.0 + rng.uniform(-0.05, 0.05) - node) % 360.0
         sets.append(tle_lines(first_number + k, epoch_day, inclination, node, e, perigee_argument, anomaly,
                               revolutions_per_day(a), bstar))
+    return sets
+
+
+def shell_population(planes, per_plane, seed=3, first_number=20000):
+    """A constellation shell like the large broadband ones (550 km, 53 degrees, `planes` evenly
+    spaced planes of `per_plane` satellites with jittered slots), a freshly deployed train of ten
+    some 35 km apart, and transfer orbits whose perigees lie about the shell's height: dense cells,
+    co-planar neighbours and fast crossings at once."""
+    rng = np.random.default_rng(seed)
+    sets = []
+    number = first_number
+    for plane in range(planes):
+        node = plane * 360.0 / planes + rng.normal(0.0, 0.2)
+        for slot in range(per_plane):
+            a = EARTH_RADIUS + 550.0 + rng.normal(0.0, 2.0)
+            anomaly = (slot * 360.0 / per_plane + rng.normal(0.0, 0.5)) % 360.0
+            sets.append(tle_lines(number, EPOCH_DAY + rng.uniform(-0.3, 0.3), 53.0 + rng.normal(0.0, 0.02), node,
+                                  rng.uniform(0.0001, 0.0003), rng.uniform(0.0, 360.0), anomaly,
+                                  revolutions_per_day(a), 10.0 ** rng.uniform(-4.5, -3.5)))
+            number += 1
+    for k in range(10):
+        sets.append(tle_lines(number, EPOCH_DAY, 53.05, 100.0, 0.0002, 90.0, k * 0.3,
+                              revolutions_per_day(EARTH_RADIUS + 350.0 + 0.5 * k), 5e-4))
+        number += 1
+    for _ in range(planes * 2):
+        perigee, apogee = EARTH_RADIUS + rng.uniform(200.0, 600.0), EARTH_RADIUS + rng.uniform(20000.0, 36000.0)
+        sets.append(tle_lines(number, EPOCH_DAY + rng.uniform(-0.5, 0.5), rng.uniform(5.0, 30.0),
+                              rng.uniform(0.0, 360.0), (apogee - perigee) / (apogee + perigee), rng.uniform(0.0, 360.0),
+                              rng.uniform(0.0, 360.0), revolutions_per_day((perigee + apogee) / 2.0),
+                              10.0 ** rng.uniform(-4.5, -3.0)))
+        number += 1
     return sets

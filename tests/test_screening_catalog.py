@@ -12,7 +12,7 @@ from vorantis._vorantis.catalogs import TLECatalog
 from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.time import TimeSpan
 
-from catalog_population import higher_orbits, leo_population
+from catalog_population import higher_orbits, leo_population, shell_population
 from conftest import utc
 
 JD_OF_DS50_ZERO = 2433281.5
@@ -114,6 +114,7 @@ def brute_force(sets, start, end, threshold):
 CATALOGS = {
     "600 low orbits": lambda: leo_population(600, seed=5),
     "mixed": lambda: leo_population(420, seed=6) + higher_orbits(60, seed=7),
+    "shell, train and transfer orbits": lambda: shell_population(12, 30, seed=11) + leo_population(150, seed=12),
 }
 
 
