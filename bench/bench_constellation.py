@@ -168,14 +168,15 @@ def worker_states_one_thread():
 
 
 def worker_ephemeris_cpu():
-    """CPU seconds per round of the ephemeris row's call, on this process's thread count."""
+    """Wall and CPU seconds per round of the ephemeris row's call, on this process's thread count."""
     from vorantis._vorantis import get_thread_count
     constellation = constellation_of(ephemeris_catalog())
     start, end, step = day_of_minutes()
-    cpu = []
+    timed_call(lambda: constellation.get_ephemeris(start, end, step))
+    wall, cpu = [], []
     for _ in range(ROUNDS):
-        timed_call(lambda: constellation.get_ephemeris(start, end, step), cpu)
-    return {"threads": get_thread_count(), "cpu": cpu, "states": constellation.count * 1441}
+        wall.append(timed_call(lambda: constellation.get_ephemeris(start, end, step), cpu))
+    return {"threads": get_thread_count(), "wall": wall, "cpu": cpu, "states": constellation.count * 1441}
 
 
 def worker_states(repeats=7):
@@ -228,6 +229,13 @@ def run():
                  "ratio": per_state_all / per_state_one, "aim": "<= 1.15",
                  "sizes": f"{cpu_all['states']} states per round, median of {ROUNDS} rounds each; "
                           f"load average {os.getloadavg()[0]:.1f}; peer: our own 1-thread run"})
+    rows.append({"name": f"Constellation.get_ephemeris, a day at 1 minute, {cpu_all['threads']} threads vs 1",
+                 "ours": f"{statistics.median(cpu_all['wall']) * 1e3:.2f} ms",
+                 "peer": f"{statistics.median(cpu_one['wall']) * 1e3:.2f} ms",
+                 "ratio": statistics.median(cpu_one["wall"]) / statistics.median(cpu_all["wall"]),
+                 "aim": f">= {0.85 * cpu_all['threads']:.1f}",
+                 "sizes": f"{cpu_all['states']} states per round, median wall time of {ROUNDS} rounds each; "
+                          "peer: our own 1-thread run"})
     one = in_child("states", 1)
     every = in_child("states", cores)
     rows += [
