@@ -1,8 +1,8 @@
 """Random satellite populations written as TLE lines, shared by the screening tests and the bench:
 a low-Earth-orbit population like the active catalog's bulk (altitudes 500-1200 km, e < 0.02, half
 of it near sun-synchronous inclinations, random node and anomaly, B* of real LEO sets), a few
-higher orbits (MEO, GEO, Molniya) to mix in, and a broadband-constellation shell with its company. Every set gets its checksums; the epochs lie within
-half a day of a common one."""
+higher orbits (MEO, GEO, Molniya) to mix in, and a broadband-constellation shell with its company.
+Every set gets its checksums; the epochs lie within half a day of a common one."""
 import math
 
 import numpy as np
