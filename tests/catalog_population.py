@@ -7,7 +7,7 @@ import math
 
 import numpy as np
 
-from tle_fields import checksum, exponent_field
+from tle_fields import tle_lines
 
 MU = 398600.8            # km^3/s^2, WGS-72 as SGP4 uses it
 EARTH_RADIUS = 6378.135  # km
@@ -16,16 +16,6 @@ J2 = 0.001082616
 SUN_SYNCHRONOUS_NODE_RATE = 2.0 * math.pi / (365.2422 * 86400.0)
 # 2020-12-01 00:00 UTC as a TLE epoch (year 20, day 336).
 EPOCH_YEAR, EPOCH_DAY = 20, 336.0
-
-
-def tle_lines(number, epoch_day, inclination, node, eccentricity, perigee_argument, mean_anomaly,
-              revolutions_per_day, bstar):
-    """Lines 1 and 2 of a set with the given mean elements (degrees, revolutions per day)."""
-    line_1 = (f"1 {number:05d}U 20001A   {EPOCH_YEAR:02d}{epoch_day:012.8f}  .00000000  00000-0 "
-              f"{exponent_field(bstar)} 0  999")
-    line_2 = (f"2 {number:05d} {inclination:8.4f} {node:8.4f} {round(eccentricity * 1e7):07d} "
-              f"{perigee_argument:8.4f} {mean_anomaly:8.4f} {revolutions_per_day:11.8f}    1")
-    return line_1 + str(checksum(line_1)), line_2 + str(checksum(line_2))
 
 
 def revolutions_per_day(semi_major_axis):
@@ -53,7 +43,7 @@ def leo_population(count, seed=1, first_number=10000):
         else:
             inclination = rng.uniform(0.0, 105.0)
         bstar = 10.0 ** rng.uniform(-5.3, -3.3)
-        sets.append(tle_lines(first_number + k, EPOCH_DAY + rng.uniform(-0.5, 0.5), inclination,
+        sets.append(tle_lines(first_number + k, EPOCH_YEAR, EPOCH_DAY + rng.uniform(-0.5, 0.5), inclination,
                               rng.uniform(0.0, 360.0), e, rng.uniform(0.0, 360.0), rng.uniform(0.0, 360.0),
                               revolutions_per_day(a), bstar))
     return sets
@@ -80,8 +70,8 @@ def higher_orbits(count, seed=2, first_number=60000):
             # same Earth-fixed slot, drifting apart slowly.
             epoch_day, perigee_argument, inclination = EPOCH_DAY, 0.0, rng.uniform(0.0, 0.05)
             anomaly = (75.0 + rng.uniform(-0.05, 0.05) - node) % 360.0
-        sets.append(tle_lines(first_number + k, epoch_day, inclination, node, e, perigee_argument, anomaly,
-                              revolutions_per_day(a), bstar))
+        sets.append(tle_lines(first_number + k, EPOCH_YEAR, epoch_day, inclination, node, e, perigee_argument,
+                              anomaly, revolutions_per_day(a), bstar))
     return sets
 
 
@@ -98,19 +88,20 @@ def shell_population(planes, per_plane, seed=3, first_number=20000):
         for slot in range(per_plane):
             a = EARTH_RADIUS + 550.0 + rng.normal(0.0, 2.0)
             anomaly = (slot * 360.0 / per_plane + rng.normal(0.0, 0.5)) % 360.0
-            sets.append(tle_lines(number, EPOCH_DAY + rng.uniform(-0.3, 0.3), 53.0 + rng.normal(0.0, 0.02), node,
-                                  rng.uniform(0.0001, 0.0003), rng.uniform(0.0, 360.0), anomaly,
-                                  revolutions_per_day(a), 10.0 ** rng.uniform(-4.5, -3.5)))
+            sets.append(tle_lines(number, EPOCH_YEAR, EPOCH_DAY + rng.uniform(-0.3, 0.3),
+                                  53.0 + rng.normal(0.0, 0.02), node, rng.uniform(0.0001, 0.0003),
+                                  rng.uniform(0.0, 360.0), anomaly, revolutions_per_day(a),
+                                  10.0 ** rng.uniform(-4.5, -3.5)))
             number += 1
     for k in range(10):
-        sets.append(tle_lines(number, EPOCH_DAY, 53.05, 100.0, 0.0002, 90.0, k * 0.3,
+        sets.append(tle_lines(number, EPOCH_YEAR, EPOCH_DAY, 53.05, 100.0, 0.0002, 90.0, k * 0.3,
                               revolutions_per_day(EARTH_RADIUS + 350.0 + 0.5 * k), 5e-4))
         number += 1
     for _ in range(planes * 2):
         perigee, apogee = EARTH_RADIUS + rng.uniform(200.0, 600.0), EARTH_RADIUS + rng.uniform(20000.0, 36000.0)
-        sets.append(tle_lines(number, EPOCH_DAY + rng.uniform(-0.5, 0.5), rng.uniform(5.0, 30.0),
-                              rng.uniform(0.0, 360.0), (apogee - perigee) / (apogee + perigee), rng.uniform(0.0, 360.0),
-                              rng.uniform(0.0, 360.0), revolutions_per_day((perigee + apogee) / 2.0),
-                              10.0 ** rng.uniform(-4.5, -3.0)))
+        sets.append(tle_lines(number, EPOCH_YEAR, EPOCH_DAY + rng.uniform(-0.5, 0.5), rng.uniform(5.0, 30.0),
+                              rng.uniform(0.0, 360.0), (apogee - perigee) / (apogee + perigee),
+                              rng.uniform(0.0, 360.0), rng.uniform(0.0, 360.0),
+                              revolutions_per_day((perigee + apogee) / 2.0), 10.0 ** rng.uniform(-4.5, -3.0)))
         number += 1
     return sets

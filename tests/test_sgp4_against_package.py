@@ -12,17 +12,7 @@ from vorantis._vorantis.elements import TLE
 from vorantis._vorantis.enums import TimeSystem
 from vorantis._vorantis.time import Epoch
 
-from conftest import checksum
-from tle_fields import exponent_field
-
-
-def tle_lines(number, epoch_day, ndot, bstar, inclination, raan, eccentricity, perigee, anomaly, mean_motion):
-    ndot_text = f"{ndot:.8f}".replace("0.", ".", 1) if ndot >= 0 else "-" + f"{-ndot:.8f}".replace("0.", ".", 1)
-    line_1 = (f"1 {number:05d}U 24001A   24{epoch_day:012.8f} {ndot_text:>10s} {exponent_field(0.0)} "
-              f"{exponent_field(bstar)} 0  999")
-    line_2 = (f"2 {number:05d} {inclination:8.4f} {raan:8.4f} {round(eccentricity * 1e7):07d} {perigee:8.4f} "
-              f"{anomaly:8.4f} {mean_motion:11.8f}    1")
-    return line_1 + str(checksum(line_1)), line_2 + str(checksum(line_2))
+from tle_fields import tle_lines
 
 
 def mean_motion_of(semi_major_axis_km):
@@ -53,8 +43,9 @@ def generated_sets():
         for _ in range(4):
             p = draw()
             number += 1
-            lines = tle_lines(number, rng.uniform(1.0, 365.0), 0.0, p["bstar"], p["i"], rng.uniform(0, 360),
-                              p["e"], rng.uniform(0, 360), rng.uniform(0, 360), p["n"])
+            epoch_day = rng.uniform(1.0, 365.0)
+            node, perigee, anomaly = rng.uniform(0, 360), rng.uniform(0, 360), rng.uniform(0, 360)
+            lines = tle_lines(number, 24, epoch_day, p["i"], node, p["e"], perigee, anomaly, p["n"], p["bstar"])
             sets.append(pytest.param(kind, *lines, id=f"{kind}-{number}"))
     return sets
 
