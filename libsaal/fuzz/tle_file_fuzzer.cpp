@@ -2,40 +2,19 @@
 // a byte-order mark, CRLF ends, blank and NUL-holding lines and sets libsaal refuses. Whatever the
 // bytes, the reader gives a catalog of one set per record or an error naming the file, and leaves
 // no key registered once the catalog is gone.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "input_file.hpp"
 #include "saal/DllMain.h"
 #include "src/catalogs/tle_file.hpp"
 
 namespace {
 
 constexpr int32_t kTleStore = 1;
-
-// The file lives in memory: nothing is left on disk whatever the run ends with.
-int memory_file() {
-  static const int fd = [] {
-    const int made = ::memfd_create("tle_file_fuzz", MFD_CLOEXEC);
-    if (made < 0) std::abort();
-    return made;
-  }();
-  return fd;
-}
-
-void write_input(int fd, const uint8_t* data, std::size_t size) {
-  if (::ftruncate(fd, 0) != 0) std::abort();
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 std::size_t line_count(std::string_view text) {
   if (text.empty()) return 0;
@@ -48,9 +27,7 @@ std::size_t line_count(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const int fd = memory_file();
-  write_input(fd, data, size);
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = input_file_path(data, size);
   const int64_t keys_before = DiagGetLiveKeyCount(kTleStore);
   {
     vb::Result<vorantis::TLECatalog> catalog = vorantis::tle_catalog_from_tle_file(path);
