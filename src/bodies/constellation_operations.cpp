@@ -66,13 +66,6 @@ double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeri
   return worst;
 }
 
-// A satellite without a Keplerian state is never paired. Radii are not compared here: the mean
-// elements' apsides miss SGP4's short-period terms, and the sieve after this test works from the
-// members' sampled states, which bound them.
-bool prefilter_passes(const Satellite& a, const Satellite& b, double /*distance_threshold*/) {
-  return a.keplerian_state && b.keplerian_state;
-}
-
 // The member's radii over the span must come within the threshold of the given satellite's:
 // first its half-hourly bounds, which set most members aside, then its ten-minute ones. A member
 // without ten-minute bounds cannot be sampled over the span, so there is nothing to search.
@@ -204,7 +197,8 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  if (span_runs_backwards(start, end)) return report;
+  // A satellite without a Keplerian state is never paired.
+  if (span_runs_backwards(start, end) || !satellite.keplerian_state) return report;
   std::vector<SampledState> primary_nodes;
   const std::optional<Ephemeris> primary =
       satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes);
@@ -214,7 +208,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   report.close_approaches =
       vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
         const Satellite& member = *members[i].second;
-        if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
+        if (!member.keplerian_state) return std::nullopt;
         if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
         const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
         if (!secondary) return std::nullopt;
