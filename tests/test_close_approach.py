@@ -255,6 +255,34 @@ def test_orbits_whose_mean_apsides_stand_apart_still_meet(search, no_key_leaks):
     assert at == pytest.approx(seconds, abs=1.0)
 
 
+# Two eccentric polar orbits in one plane, flown in opposite directions, that meet head on over 45
+# degrees north three hours after the epoch and 193 s before a ten-minute sample: the lower one at
+# its highest, the higher one at its lowest, 3.147 km apart along the vertical. Over the 193 s back
+# from that sample, J2 bends the northbound lower one further out of its two-body arc than the
+# southbound higher one, so radius bounds from the samples' two-body arcs alone would set the two
+# 3.35 km apart: only the allowance for the perturbations keeps the pair.
+HEAD_ON_LOWER = lines_with(ISS, "90020", inclination=90.0, node=0.0, eccentricity=0.03, perigee=227.8063,
+                           mean_anomaly=214.5662, mean_motion=15.16950017)
+HEAD_ON_HIGHER = lines_with(ISS, "90021", inclination=90.0, node=180.0, eccentricity=0.03, perigee=137.5630,
+                            mean_anomaly=93.9744, mean_motion=13.85472266)
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
+def test_a_pair_whose_radii_part_only_between_samples_is_still_screened(search, no_key_leaks):
+    start_s, end_s = 3 * 3600.0 - 1600.0, 3 * 3600.0 + 2000.0
+    seconds, distance = brute_force_minimum(HEAD_ON_LOWER, HEAD_ON_HIGHER, start_s, end_s)
+    # The approach is along the vertical, where the two radii come closest.
+    lower, higher = sgp4_radius_range(HEAD_ON_LOWER, start_s, end_s), sgp4_radius_range(HEAD_ON_HIGHER, start_s, end_s)
+    assert higher[0] - lower[1] == pytest.approx(distance, abs=1e-3)
+    a, b = satellite_of(HEAD_ON_LOWER), satellite_of(HEAD_ON_HIGHER)
+    t0 = epoch_of(a)
+    start, end = utc(t0 + start_s * SECOND), utc(t0 + end_s * SECOND)
+    [(primary, secondary, at, found)] = screened_by(search, a, b, start, end, distance + 0.1)
+    assert (primary, secondary) == (a.id, b.id) or search == "vs_many"
+    assert found == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
+    assert at == pytest.approx(seconds - start_s, abs=1.0)
+
+
 @pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
 @pytest.mark.parametrize("end_system", [TimeSystem.UTC, TimeSystem.TAI])
 def test_a_span_that_ends_before_it_starts_holds_no_approach(search, end_system, no_key_leaks):
