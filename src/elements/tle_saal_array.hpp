@@ -11,29 +11,8 @@
 
 namespace vorantis {
 
+// Indexed by the slots of libsaal's header (TLE_SLOT_*).
 using TleNumberArray = std::array<double, 64>;
-
-// Slots of libsaal's TLE number array that the system reads or writes: libsaal's own numbers.
-namespace tle_slot {
-inline constexpr int kSatelliteNumber = TLE_SLOT_SATELLITE_NUMBER;
-inline constexpr int kEpoch = TLE_SLOT_EPOCH;
-inline constexpr int kFirstDerivative = TLE_SLOT_FIRST_DERIVATIVE;
-inline constexpr int kSecondDerivative = TLE_SLOT_SECOND_DERIVATIVE;
-inline constexpr int kBStar = TLE_SLOT_B_STAR;
-inline constexpr int kElementSetType = TLE_SLOT_ELEMENT_SET_TYPE;
-inline constexpr int kElementSetNumber = TLE_SLOT_ELEMENT_SET_NUMBER;
-inline constexpr int kZeroExponentSign45To52 = TLE_SLOT_ZERO_EXPONENT_SIGN_45_52;
-inline constexpr int kZeroExponentSign54To61 = TLE_SLOT_ZERO_EXPONENT_SIGN_54_61;
-inline constexpr int kInclination = TLE_SLOT_INCLINATION;
-inline constexpr int kRaan = TLE_SLOT_RAAN;
-inline constexpr int kEccentricity = TLE_SLOT_ECCENTRICITY;
-inline constexpr int kArgumentOfPerigee = TLE_SLOT_ARGUMENT_OF_PERIGEE;
-inline constexpr int kMeanAnomaly = TLE_SLOT_MEAN_ANOMALY;
-inline constexpr int kMeanMotion = TLE_SLOT_MEAN_MOTION;
-inline constexpr int kRevolutionNumber = TLE_SLOT_REVOLUTION_NUMBER;
-inline constexpr int kXpBTerm = TLE_SLOT_XP_B_TERM;
-inline constexpr int kXpAgom = TLE_SLOT_XP_AGOM;
-}  // namespace tle_slot
 
 // AToN of the semi-major axis; for Kozai sets (type 0) then BrouwerToKozai.
 double tle_mean_motion(const TLE& tle);
