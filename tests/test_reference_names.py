@@ -42,14 +42,15 @@ def class_members(cls):
 
 
 def public_classes():
-    """(page, class) for every class of every submodule, and the candidate class on the events page."""
+    """(page, class) for every class of every submodule. The candidate class, which only a report
+    hands out, is walked by its own test: making a report at collection would build the worker pool
+    before any test runs."""
     found = []
     for module_name, module in submodules().items():
         for name in module.__all__:
             value = getattr(module, name)
             if isinstance(value, type):
                 found.append((module_name, value))
-    found.append(("events", field_of_view_candidate_class()))
     return found
 
 
@@ -93,12 +94,23 @@ def test_every_submodule_has_a_page_linked_from_the_index(module_name):
     assert f"reference/{module_name}.md" in index
 
 
-@pytest.mark.parametrize("module_name, cls", CLASSES, ids=[f"{m}.{c.__name__}" for m, c in CLASSES])
-def test_every_class_member_has_an_entry_in_its_class_section(module_name, cls):
+def assert_class_documented(module_name, cls):
     section = class_section(page(module_name), cls.__name__)
     assert section is not None, f"no section for {cls.__name__} on the {module_name} page"
     missing = [name for name in class_members(cls) if not entry_pattern(name).search(section)]
     assert not missing, f"{cls.__name__} members without an entry: {missing}"
+
+
+@pytest.mark.parametrize("module_name, cls", CLASSES, ids=[f"{m}.{c.__name__}" for m, c in CLASSES])
+def test_every_class_member_has_an_entry_in_its_class_section(module_name, cls):
+    assert_class_documented(module_name, cls)
+
+
+def test_the_field_of_view_candidate_has_its_section_on_the_events_page():
+    candidate = field_of_view_candidate_class()
+    assert candidate.__name__ == "FieldOfViewCandidate"
+    assert class_members(candidate)
+    assert_class_documented("events", candidate)
 
 
 @pytest.mark.parametrize("module_name, name", module_values(), ids=[f"{m}.{n}" for m, n in module_values()])
