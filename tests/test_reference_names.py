@@ -2,7 +2,8 @@
 submodule a page of its own, each class a section of its submodule's page, and each method,
 property, static method and class attribute an entry of its class's section; module functions and
 constants are entries of their module's page. The names come from the built module, so a name
-added to the code without its entry fails here."""
+added to the code without its entry fails here, and so does an entry left for a name the code no
+longer has."""
 import re
 import types
 from pathlib import Path
@@ -94,11 +95,22 @@ def test_every_submodule_has_a_page_linked_from_the_index(module_name):
     assert f"reference/{module_name}.md" in index
 
 
+ENTRY_NAMES = re.compile(r"^(?:- |#{3,4} )((?:`\w+`(?:, | and ))*`\w+)[(`]", re.MULTILINE)
+
+
+def entry_names(section):
+    """The names the entries of a section document."""
+    return {name for entry in ENTRY_NAMES.finditer(section) for name in re.findall(r"`(\w+)", entry.group(1))}
+
+
 def assert_class_documented(module_name, cls):
     section = class_section(page(module_name), cls.__name__)
     assert section is not None, f"no section for {cls.__name__} on the {module_name} page"
     missing = [name for name in class_members(cls) if not entry_pattern(name).search(section)]
     assert not missing, f"{cls.__name__} members without an entry: {missing}"
+    # An entry for a name the class no longer has would describe what is not there.
+    stale = sorted(name for name in entry_names(section) if not hasattr(cls, name))
+    assert not stale, f"entries of {cls.__name__} for names it does not have: {stale}"
 
 
 @pytest.mark.parametrize("module_name, cls", CLASSES, ids=[f"{m}.{c.__name__}" for m, c in CLASSES])
@@ -118,6 +130,20 @@ def test_every_function_and_constant_has_an_entry_on_its_page(module_name, name)
     assert entry_pattern(name).search(page(module_name)), f"{name} has no entry on the {module_name} page"
 
 
+def module_sections(text):
+    """The texts of a page's `## Functions` and `## Constants` sections, each to the next level-2 heading."""
+    parts = re.split(r"^(## .*)$", text, flags=re.MULTILINE)
+    return [body for heading, body in zip(parts[1::2], parts[2::2]) if heading in ("## Functions", "## Constants")]
+
+
+@pytest.mark.parametrize("module_name", sorted(submodules()) + [ROOT_PAGE])
+def test_every_function_and_constant_entry_names_one_the_module_has(module_name):
+    module = root if module_name == ROOT_PAGE else getattr(root, module_name)
+    documented = set().union(*[entry_names(body) for body in module_sections(page(module_name))])
+    stale = sorted(documented - set(module.__all__))
+    assert not stale, f"entries on the {module_name} page for names the module does not have: {stale}"
+
+
 def test_the_names_walked_are_the_module_surface():
     # A walk that found nothing would let every page pass.
     assert len(CLASSES) > 40
@@ -133,3 +159,4 @@ def test_a_section_ends_at_the_next_class():
     assert class_section(text, "C") is None
     assert entry_pattern("z").search("- `x`, `y` and `z` (km)")
     assert not entry_pattern("z").search("- `x` is the sum of `z` and `y`")
+    assert entry_names("- `x`, `y` and `z` (km)\n- `f(a)` → float\n- a `w` here\n") == {"x", "y", "z", "f"}
