@@ -77,6 +77,23 @@ bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoc
   return fine && apsis_prefilter(primary, *fine, distance_threshold) == ApsisPrefilter::Pass;
 }
 
+// The close-approach searches screen a member over the part of the span SGP4 covers.
+constexpr WhereSgp4Stops kScreeningStops = WhereSgp4Stops::kKeepTheStatesBefore;
+
+// The member ephemeris that reaches furthest (the first of those that reach equally far).
+const Ephemeris& longest_ephemeris(const std::vector<MemberEphemeris>& members) {
+  const Ephemeris* longest = &members.front().ephemeris;
+  double furthest = -std::numeric_limits<double>::infinity();
+  for (const MemberEphemeris& member : members) {
+    const vb::Result<std::pair<double, double>> span = ext_eph_start_end(member.ephemeris.key);
+    if (span.ok() && span.value().second > furthest) {
+      furthest = span.value().second;
+      longest = &member.ephemeris;
+    }
+  }
+  return *longest;
+}
+
 // The sampling has been checked for the span, which bounds the search's own step count.
 std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b, double distance_threshold,
                                          CloseApproachPropagators propagators) {
@@ -88,13 +105,13 @@ std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b,
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool with_tracks) {
+                                                              bool with_tracks, WhereSgp4Stops stops) {
   const ConstMemberList members = constellation_members(constellation);
   return vb::pool::ordered_collect<MemberEphemeris>(members.size(), [&](std::size_t i) -> std::optional<MemberEphemeris> {
     const Satellite& satellite = *members[i].second;
     std::vector<SampledState> nodes;
     std::optional<Ephemeris> ephemeris =
-        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr);
+        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr, stops);
     if (!ephemeris) return std::nullopt;
     SieveTrack track;
     if (with_tracks)
@@ -201,7 +218,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   if (span_runs_backwards(start, end) || !satellite.keplerian_state) return report;
   std::vector<SampledState> primary_nodes;
   const std::optional<Ephemeris> primary =
-      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes);
+      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes, kScreeningStops);
   if (!primary) return report;
   const RadiusBounds primary_radii = sampled_radius_bounds(primary_nodes);
   const ConstMemberList members = constellation_members(constellation);
@@ -210,7 +227,8 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
         const Satellite& member = *members[i].second;
         if (!member.keplerian_state) return std::nullopt;
         if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
-        const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
+        const std::optional<Ephemeris> secondary =
+            satellite_sample_ephemeris(member, start, end, sampling.value(), nullptr, kScreeningStops);
         if (!secondary) return std::nullopt;
         return search_pair(*primary, *secondary, distance_threshold, satellite_pair_propagators(satellite, member));
       });
@@ -224,12 +242,14 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
   if (span_runs_backwards(start, end)) return report;
-  std::vector<MemberEphemeris> listed = constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
+  std::vector<MemberEphemeris> listed =
+      constellation_member_ephemerides(constellation, start, end, sampling.value(), true, kScreeningStops);
   // A member without a Keplerian state is never paired.
   std::erase_if(listed, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
   if (listed.size() < 2) return report;
-  // Every member was sampled over the same span, so the first one's scan is every pair's.
-  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(listed.front().ephemeris);
+  // Every member was sampled at the same times, each up to the end or to where SGP4 stopped, so the
+  // scan of the longest is every pair's: a pair's search ends where either member's states do.
+  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(longest_ephemeris(listed));
   if (!scan.ok()) return std::move(scan).error();
   if (!scan.value()) return report;
 

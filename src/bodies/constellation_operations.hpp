@@ -36,11 +36,13 @@ struct MemberEphemeris {
 
 // The ephemerides of every member that has one under the checked sampling, in member order, made
 // in parallel; the searches over members (close approaches, horizon accesses) start from these.
-// With `with_tracks`, each also carries what the close-approach sieve needs of its track.
+// With `with_tracks`, each also carries what the close-approach sieve needs of its track; `stops`
+// says what a member that SGP4 stops part-way gives.
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool with_tracks = false);
+                                                              bool with_tracks = false,
+                                                              WhereSgp4Stops stops = WhereSgp4Stops::kNoEphemeris);
 
 // Every member's TEME state at the epoch's instant (its UTC day count), labelled with the epoch
 // as given; absent without a propagator or where SGP4 has no state. The members go to libsaal many

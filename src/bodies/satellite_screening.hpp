@@ -14,9 +14,9 @@
 namespace vorantis {
 
 // The radii a satellite's SGP4 trajectory reaches over the span (sampled_radius_bounds), from its
-// states at the times an ephemeris of that sampling holds. Absent where it has no propagator or
-// SGP4 cannot give one of those states, so that no ephemeris of the span could be made either.
-// The satellite is only read: callable from pool workers.
+// states at the times an ephemeris of that sampling holds, up to the first of them SGP4 cannot
+// give: the part of the span its screening ephemeris covers. Absent where it has no propagator or
+// no state at the start. The satellite is only read: callable from pool workers.
 std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling);
 

@@ -80,8 +80,9 @@ void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::spa
         // Refined inside the step and its neighbours wherever the root points: a missing state
         // only gives this candidate up.
         if (std::optional<PairGeometry> root = closing_root(states, *here, *after)) {
-          const double reach_lo = k > 0 ? scan.time(k - 1) : here->t;
-          const double reach_hi = k + 2 <= scan.last ? scan.time(k + 2) : after->t;
+          // Only as far as both sides have samples: where B's states end, so does the search.
+          const double reach_lo = before ? before->t : here->t;
+          const double reach_hi = k + 2 <= scan.last && states.sample(scan.time(k + 2)) ? scan.time(k + 2) : after->t;
           from_step_after = distance_minimum(states, *root, reach_lo, reach_hi);
         }
       }
