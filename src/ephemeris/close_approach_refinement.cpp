@@ -73,12 +73,12 @@ double probe_seconds(const PairGeometry& seed, double width, double tolerance) {
   return std::max(h, tolerance);
 }
 
-// The drop below f0 of the parabola through (xl, fl), (0, f0), (xr, fr), xl < 0 < xr; infinite
-// where the parabola opens downwards (the seed then is no minimum of it).
+// The drop below f0 of the parabola through (xl, fl), (0, f0), (xr, fr), xl < 0 < xr, with f0 no
+// higher than either side; none where the three are level (the distance of an object to itself).
 double parabola_drop(double xl, double fl, double f0, double xr, double fr) {
   const double left_slope = (f0 - fl) / (0.0 - xl);
   const double curvature = ((fr - f0) / xr - left_slope) / (xr - xl);
-  if (!(curvature > 0.0)) return INFINITY;
+  if (!(curvature > 0.0)) return 0.0;
   const double slope = left_slope - curvature * xl;  // at 0
   return slope * slope / (4.0 * curvature);
 }

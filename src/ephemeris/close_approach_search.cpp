@@ -15,6 +15,13 @@ namespace {
 
 // Slack on the span's ends and the steps' boundaries (days).
 constexpr double kSlack = 1e-10;
+// SGP4's velocities stray from the rate of its positions by less than 0.01 km/s for each side (some
+// 1.5 m/s for a Molniya orbit), so the root of r.v stands where the distance changes by under 0.02
+// km/s. The distance being convex between that root and the minimum near it, within the three
+// steps the minimum is placed in, the root lies less than this (km) above it: a root further above
+// the threshold cannot be reported, placed or not, and is left as it is.
+constexpr double kRelativeVelocityMismatch = 0.02;  // km/s
+constexpr double kRootAboveMinimum = kRelativeVelocityMismatch * 3.0 * kCloseApproachStep * kSecondsPerDay;
 // Samples a run is widened by on each side: a minimum placed from a candidate there may move one
 // step along and lie inside the run, where the whole scan would meet it too.
 constexpr std::size_t kRunMargin = 2;
@@ -54,8 +61,8 @@ std::vector<SampleRun> widened_runs(const CloseApproachScan& scan, std::span<con
 }
 
 // The minima the scan meets, in time order: in every step whose ends show r.v turning from
-// closing to receding, its root, and from there the distance's own minimum within the step and its
-// neighbours; and every sample whose distance is no larger than its neighbours' (the ends of the
+// closing to receding, its root, and from there (where the threshold could be met) the distance's
+// own minimum within the step and its neighbours; and every sample whose distance is no larger than its neighbours' (the ends of the
 // span, or of the states there are, with their one neighbour), placed downhill from the sample
 // unless a minimum found from a step beside it already lies within its neighbours. So no sample
 // stands for a minimum while the distance still falls beside it. The neighbours of a run's
@@ -63,7 +70,7 @@ std::vector<SampleRun> widened_runs(const CloseApproachScan& scan, std::span<con
 // places it. A missing state ends the scan: inside A's span the ephemerides of one sampling always
 // answer, so that only happens where the full scan would also stop, or where B's states end.
 void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::span<const SampleRun> runs,
-               Closest& closest) {
+               double distance_threshold, Closest& closest) {
   for (const SampleRun& run : widened_runs(scan, runs)) {
     std::optional<PairGeometry> before = run.first > 0 ? states.sample(scan.time(run.first - 1)) : std::nullopt;
     std::optional<PairGeometry> here = states.sample(scan.time(run.first));
@@ -80,10 +87,14 @@ void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::spa
         // Refined inside the step and its neighbours wherever the root points: a missing state
         // only gives this candidate up.
         if (std::optional<PairGeometry> root = closing_root(states, *here, *after)) {
-          // Only as far as both sides have samples: where B's states end, so does the search.
-          const double reach_lo = before ? before->t : here->t;
-          const double reach_hi = k + 2 <= scan.last && states.sample(scan.time(k + 2)) ? scan.time(k + 2) : after->t;
-          from_step_after = distance_minimum(states, *root, reach_lo, reach_hi);
+          from_step_after = root;
+          if (root->distance < distance_threshold + kRootAboveMinimum) {
+            // Only as far as both sides have samples: where B's states end, so does the search.
+            const double reach_lo = before ? before->t : here->t;
+            const double reach_hi =
+                k + 2 <= scan.last && states.sample(scan.time(k + 2)) ? scan.time(k + 2) : after->t;
+            from_step_after = distance_minimum(states, *root, reach_lo, reach_hi);
+          }
         }
       }
       const bool lowest_here = (!before || here->distance <= before->distance) &&
@@ -150,7 +161,7 @@ std::optional<CloseApproach> ephemeris_close_approach_over_runs(const Ephemeris&
                                                                 std::span<const SampleRun> runs,
                                                                 CloseApproachPropagators propagators) {
   Closest closest;
-  scan_runs(PairStates(a, b, propagators), scan, runs, closest);
+  scan_runs(PairStates(a, b, propagators), scan, runs, distance_threshold, closest);
   return reported(a, b, closest, distance_threshold);
 }
 
