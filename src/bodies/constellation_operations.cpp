@@ -67,8 +67,9 @@ double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeri
 }
 
 // The member's radii over the span must come within the threshold of the given satellite's:
-// first its half-hourly bounds, which set most members aside, then its ten-minute ones. A member
-// without ten-minute bounds cannot be sampled over the span, so there is nothing to search.
+// first its half-hourly bounds, which set most members aside, then its ten-minute ones (over the
+// part of the span SGP4 covers). A member without ten-minute bounds has no state at the start, so
+// there is nothing to search.
 bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoch& start, const Epoch& end,
                 const EphemerisSampling& sampling, double distance_threshold) {
   const std::optional<RadiusBounds> coarse = satellite_coarse_radius_bounds(member, start, end);
