@@ -19,7 +19,8 @@ constexpr double kSlack = 1e-10;
 // 1.5 m/s for a Molniya orbit), so the root of r.v stands where the distance changes by under 0.02
 // km/s. The distance being convex between that root and the minimum near it, within the three
 // steps the minimum is placed in, the root lies less than this (km) above it: a root further above
-// the threshold cannot be reported, placed or not, and is left as it is.
+// the threshold, or above the closest distance already met, cannot be reported, placed or not, and
+// is left as it is. What is reported is the same as if every root were placed.
 constexpr double kRelativeVelocityMismatch = 0.02;  // km/s
 constexpr double kRootAboveMinimum = kRelativeVelocityMismatch * 3.0 * kCloseApproachStep * kSecondsPerDay;
 // Samples a run is widened by on each side: a minimum placed from a candidate there may move one
@@ -61,7 +62,7 @@ std::vector<SampleRun> widened_runs(const CloseApproachScan& scan, std::span<con
 }
 
 // The minima the scan meets, in time order: in every step whose ends show r.v turning from
-// closing to receding, its root, and from there (where the threshold could be met) the distance's
+// closing to receding, its root, and from there (where it could still be reported) the distance's
 // own minimum within the step and its neighbours; and every sample whose distance is no larger than its neighbours' (the ends of the
 // span, or of the states there are, with their one neighbour), placed downhill from the sample
 // unless a minimum found from a step beside it already lies within its neighbours. So no sample
@@ -88,7 +89,9 @@ void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::spa
         // only gives this candidate up.
         if (std::optional<PairGeometry> root = closing_root(states, *here, *after)) {
           from_step_after = root;
-          if (root->distance < distance_threshold + kRootAboveMinimum) {
+          const double to_beat = closest.found() ? std::min(distance_threshold, closest.best().distance)
+                                                 : distance_threshold;
+          if (root->distance - kRootAboveMinimum < to_beat) {
             // Only as far as both sides have samples: where B's states end, so does the search.
             const double reach_lo = before ? before->t : here->t;
             const double reach_hi =
