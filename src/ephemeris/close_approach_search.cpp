@@ -15,13 +15,14 @@ namespace {
 
 // Slack on the span's ends and the steps' boundaries (days).
 constexpr double kSlack = 1e-10;
-// SGP4's velocities stray from the rate of its positions by less than 0.01 km/s for each side (some
-// 1.5 m/s for a Molniya orbit), so the root of r.v stands where the distance changes by under 0.02
+// SGP4's velocities stray from the rate of its positions: by centimetres a second in a quiet orbit,
+// some 1.5 m/s in a Molniya orbit, tens of m/s for a set whose drag brings it down within hours.
+// Taking 0.1 km/s for each side, the root of r.v stands where the distance changes by under 0.2
 // km/s. The distance being convex between that root and the minimum near it, within the three
 // steps the minimum is placed in, the root lies less than this (km) above it: a root further above
 // the threshold, or above the closest distance already met, cannot be reported, placed or not, and
 // is left as it is. What is reported is the same as if every root were placed.
-constexpr double kRelativeVelocityMismatch = 0.02;  // km/s
+constexpr double kRelativeVelocityMismatch = 0.2;  // km/s
 constexpr double kRootAboveMinimum = kRelativeVelocityMismatch * 3.0 * kCloseApproachStep * kSecondsPerDay;
 // Samples a run is widened by on each side: a minimum placed from a candidate there may move one
 // step along and lie inside the run, where the whole scan would meet it too.
