@@ -201,10 +201,13 @@ double CloseApproachScan::time(std::size_t k) const {
 }
 
 vb::Result<std::optional<CloseApproachScan>> close_approach_scan(const Ephemeris& a) {
-  using Found = std::optional<CloseApproachScan>;
   vb::Result<std::pair<double, double>> span = ext_eph_start_end(a.key);
   if (!span.ok()) vb::abort(span.error().message);
-  const auto [start, end] = span.value();
+  return close_approach_scan_between(span.value().first, span.value().second);
+}
+
+vb::Result<std::optional<CloseApproachScan>> close_approach_scan_between(double start, double end) {
+  using Found = std::optional<CloseApproachScan>;
   if (!(std::abs(start - end) < kSlack || end > start)) return Found();
   vb::Result<std::size_t> steps = sampling_point_count(start, end, kCloseApproachStep);
   if (!steps.ok()) return std::move(steps).error();
