@@ -11,7 +11,6 @@ Usage beside bench/run.py: python bench/bench_long_spans.py [vs-one YEARS] (the 
 starts)."""
 import json
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -25,7 +24,7 @@ sys.path.insert(0, str(HERE))
 from bench_constellation import JD_OF_DS50_ZERO, sample_sets  # noqa: E402
 
 EPHEMERIS_DAYS = (50, 1600)
-ROUNDS = 3
+ROUNDS = 5
 VS_ONE_YEARS = (10.6875, 171.0)  # 1/16 of the long span, and the long span
 VS_ONE_MEMBERS = 6
 
@@ -54,15 +53,20 @@ def ephemeris_rows():
         end = start + TimeSpan.from_days(days)
         jd = np.full(points, ds50 + JD_OF_DS50_ZERO)
         fr = np.arange(points) / 1440.0
+        # Every round takes as many points for the short span as for the long one: the short call
+        # is repeated.
+        calls = max(1, EPHEMERIS_DAYS[-1] // days)
         ours, peer = [], []
         for _ in range(ROUNDS):
             t = time.perf_counter()
-            ephemeris = satellite.get_ephemeris(start, end, TimeSpan.from_minutes(1))
-            ours.append(time.perf_counter() - t)
-            del ephemeris
+            for _ in range(calls):
+                ephemeris = satellite.get_ephemeris(start, end, TimeSpan.from_minutes(1))
+                del ephemeris
+            ours.append((time.perf_counter() - t) / calls)
             t = time.perf_counter()
-            array.sgp4(jd, fr)
-            peer.append(time.perf_counter() - t)
+            for _ in range(calls):
+                array.sgp4(jd, fr)
+            peer.append((time.perf_counter() - t) / calls)
         per_point[days] = statistics.median(ours) / points
         ratios = [p / o for o, p in zip(ours, peer)]
         rows.append({"name": f"one satellite's ephemeris over {days:,} days at 1 min, per point",
@@ -95,11 +99,22 @@ def vs_one_worker(years):
     half = years * 365.25 / 2
     start = Epoch.from_days_since_1950(middle - half, TimeSystem.UTC)
     end = Epoch.from_days_since_1950(middle + half, TimeSystem.UTC)
+    before_kb = status_kb("VmRSS")
     t = time.perf_counter()
     report = constellation.get_ca_report_vs_one(primary, start, end, 5000.0)
     seconds = time.perf_counter() - t
-    print(json.dumps({"seconds": seconds, "peak_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss,
+    # The high-water mark of this process image: getrusage's maximum would carry the parent's
+    # over from before the exec.
+    peak_kb = status_kb("VmHWM")
+    print(json.dumps({"seconds": seconds, "peak_kb": peak_kb, "call_kb": peak_kb - before_kb,
                       "approaches": len(report.close_approaches)}))
+
+
+def status_kb(field):
+    for line in Path("/proc/self/status").read_text().splitlines():
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    return 0
 
 
 def vs_one_rows():
@@ -120,7 +135,9 @@ def vs_one_rows():
         {"name": f"report vs one over {long_:g} years, peak memory",
          "ours": f"{runs[long_]['peak_kb'] / 1024:.0f} MB", "peer": f"{runs[short]['peak_kb'] / 1024:.0f} MB",
          "ratio": runs[short]["peak_kb"] / runs[long_]["peak_kb"], "aim": ">= 0.8",
-         "sizes": f"peak resident memory against ours over {short:g} years (flat in the span)"},
+         "sizes": f"peak resident memory of the process against ours over {short:g} years (flat in the span); "
+                  f"the call's own rise above the process before it {runs[long_]['call_kb'] / 1024:.0f} MB "
+                  f"({runs[short]['call_kb'] / 1024:.0f} MB over {short:g} years)"},
     ]
 
 

@@ -194,11 +194,11 @@ SAAL_API int32_t ExtEphAddSatEphem(int64_t key, double ds50Utc, const double pos
         status = saal::fail(fn, "key ", key, " already has a point at ds50 ", ds50Utc);
         return;
       }
-      const auto index = at - e.times.begin();
+      const auto index = static_cast<std::size_t>(at - e.times.begin());
       saal::make_room_for(e, 1);
-      e.times.insert(e.times.begin() + index, ds50Utc);
-      e.states.insert(e.states.begin() + index, state);
-      e.revolution_numbers.insert(e.revolution_numbers.begin() + index, revNum);
+      e.times.insert(index, ds50Utc);
+      e.states.insert(index, state);
+      e.revolution_numbers.insert(index, revNum);
       if (has_velocity) ++e.points_with_velocity;
     });
     if (!live) return saal::key_not_found(fn, key);
