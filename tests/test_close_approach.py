@@ -331,7 +331,7 @@ def test_pairs_that_cannot_be_screened_give_none(no_key_leaks):
     assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.2), 1e9) is None
 
 
-@pytest.mark.parametrize("function", ["ExtEphStartEndTime", "ExtEphAddSatEphem"])
+@pytest.mark.parametrize("function", ["ExtEphAddSatEphemBulk", "ExtEphAddSatEphem"])
 def test_an_abort_inside_the_screening_hands_both_ephemerides_back(function, no_key_leaks):
     a, b = satellite_of(ISS), satellite_of(NEAR_MISS)
     t0 = epoch_of(a)

@@ -115,6 +115,48 @@ TEST(ExtEphBulkAdd, StoresWhatOneAddPerPointStores) {
   }
 }
 
+// A long table built a block at a time, then blocks that interleave with only its last points,
+// straddle its end, reach before its start, or interleave throughout: each still gives the table
+// one add per point gives. The longer table's columns outgrow the heap into pages of their own.
+TEST(ExtEphBulkAdd, MergesBlocksThatInterleaveWithALongTable) {
+  const auto shifted = [](Points p, double minutes) {
+    for (double& t : p.times) t += minutes / 1440.0;
+    return p;
+  };
+  const auto every_other = [](const Points& p) {
+    Points out;
+    for (int32_t i = 0; i < p.count(); i += 2) {
+      std::array<double, 6> s;
+      std::copy_n(p.pos_vel.begin() + 6 * i, 6, s.begin());
+      out.add(p.times[i], s, p.revs[i]);
+    }
+    return out;
+  };
+  for (const int block : {64, 2048}) {
+    const int length = 40 * block;
+    std::vector<Points> blocks;
+    for (int b = 0; b < 40; ++b) blocks.push_back(orbit_points(block, block * b));
+    blocks.push_back(shifted(orbit_points(5, length - 6), 0.5));     // among the last six points
+    blocks.push_back(shifted(orbit_points(20, length - 10), 0.25));  // across the end
+    blocks.push_back(shifted(orbit_points(7, -7), 0.0));             // before the start
+    // Throughout: one add per point would move the whole table at every point of it.
+    if (block == 64) blocks.push_back(every_other(shifted(orbit_points(length, 0), 0.75)));
+    const int64_t one_by_one = new_ephemeris(), bulk = new_ephemeris();
+    for (const Points& p : blocks) {
+      for (int32_t i = 0; i < p.count(); ++i)
+        ASSERT_EQ(ExtEphAddSatEphem(one_by_one, p.times[i], &p.pos_vel[6 * i], &p.pos_vel[6 * i + 3], p.revs[i]), 0);
+      ASSERT_EQ(ExtEphAddSatEphemBulk(bulk, p.count(), p.times.data(), p.pos_vel.data(), p.revs.data()), 0)
+          << last_error();
+    }
+    int32_t n = 0;
+    ASSERT_EQ(ExtEphGetNumPts(bulk, &n), 0);
+    EXPECT_EQ(n, length + 5 + 20 + 7 + (block == 64 ? length / 2 : 0));
+    EXPECT_TRUE(bit_equal(answers(bulk), answers(one_by_one))) << block;
+    EXPECT_EQ(ExtEphRemoveSat(one_by_one), 0);
+    EXPECT_EQ(ExtEphRemoveSat(bulk), 0);
+  }
+}
+
 struct Refusal {
   const char* name;
   std::function<void(Points&)> spoil;  // of five points after the stored ones

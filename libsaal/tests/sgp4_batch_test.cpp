@@ -129,6 +129,46 @@ TEST_F(Sgp4Batch, EqualsTheOneTimeCallForEveryVerificationAndSampleSet) {
               rows.worst_velocity);
 }
 
+TEST_F(Sgp4Batch, NearEarthSetsYearsFromEpochEqualTheOneTimeCall) {
+  // Some 300 days from epoch a low orbit's mean anomaly leaves the range of the vector kernel's
+  // trigonometry, which then takes its arguments back by whole turns first: the states must stay
+  // the one-time call's, up to a set's first failure on either side of epoch.
+  RowComparison rows;
+  int compared = 0;
+  for (const auto& [line1, line2] : sample_sets()) {
+    if (std::stod(line2.substr(52, 11)) < 6.4) continue;  // deep space: periods of 225 minutes and more
+    const Registered set(line1, line2);
+    const int64_t key = set.key();
+    std::vector<double> ds50;
+    for (double days = -4000.0; days <= 8000.0; days += 0.73) ds50.push_back(set.epoch() + days);
+    const auto n = static_cast<int32_t>(ds50.size());
+    std::vector<double> pos_vel(6 * ds50.size());
+    std::vector<int32_t> errors(ds50.size());
+    Sgp4PropDs50UtcPosVelBatch(&key, 1, ds50.data(), n, pos_vel.data(), errors.data());
+    double first_failure_ahead = 1e300, first_failure_behind = -1e300;
+    std::vector<int> codes(ds50.size());
+    std::vector<std::array<double, 6>> expected(ds50.size());
+    for (std::size_t i = 0; i < ds50.size(); ++i) {
+      if (Sgp4PropDs50UtcPosVel(key, ds50[i], expected[i].data(), expected[i].data() + 3) == 0) continue;
+      codes[i] = sgp4_error_code(last_error());
+      const double t = ds50[i] - set.epoch();
+      if (t >= 0.0) first_failure_ahead = std::min(first_failure_ahead, t);
+      else first_failure_behind = std::max(first_failure_behind, t);
+    }
+    for (std::size_t i = 0; i < ds50.size(); ++i) {
+      const double t = ds50[i] - set.epoch();
+      if (t > first_failure_ahead || t < first_failure_behind) continue;
+      rows.compare(codes[i], errors[i], &pos_vel[6 * i], expected[i], line2 + " at " + std::to_string(t) + " days");
+      if (codes[i] == 0 && std::abs(t) > 400.0) ++compared;
+    }
+  }
+  EXPECT_GT(compared, 20000);
+  EXPECT_LE(rows.worst_position, 1e-9);
+  EXPECT_LE(rows.worst_velocity, 1e-12);
+  std::printf("years from epoch, batch vs one-time: worst position %.3g km, velocity %.3g km/s\n", rows.worst_position,
+              rows.worst_velocity);
+}
+
 TEST_F(Sgp4Batch, SetsSideBySideEqualTheOneTimeCall) {
   // Every verification case and sample set at its own span and around epoch, the (set, time)
   // pairs shuffled into one call, so near-Earth, deep-space, resonant and failing sets share lanes.

@@ -10,6 +10,7 @@
 #include "src/bodies/close_approach_candidates.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/bodies/satellite_screening.hpp"
+#include "src/bodies/satellite_span_blocks.hpp"
 #include "src/ephemeris/apsis_prefilter.hpp"
 #include "src/ephemeris/close_approach_search.hpp"
 #include "src/elements/sampling_guard.hpp"
@@ -93,12 +94,6 @@ const Ephemeris& longest_ephemeris(const std::vector<MemberEphemeris>& members) 
     }
   }
   return *longest;
-}
-
-// The sampling has been checked for the span, which bounds the search's own step count.
-std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b, double distance_threshold,
-                                         CloseApproachPropagators propagators) {
-  return vb::unwrap(ephemeris_get_close_approach(a, b, distance_threshold, propagators));
 }
 
 }  // namespace
@@ -217,22 +212,79 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
   // A satellite without a Keplerian state is never paired.
   if (span_runs_backwards(start, end) || !satellite.keplerian_state) return report;
-  std::vector<SampledState> primary_nodes;
-  const std::optional<Ephemeris> primary =
-      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes, kScreeningStops);
-  if (!primary) return report;
-  const RadiusBounds primary_radii = sampled_radius_bounds(primary_nodes);
+  vb::Result<std::optional<SpanBlocks>> planned = span_blocks(start, end, sampling.value());
+  if (!planned.ok()) return std::move(planned).error();
+  if (!planned.value()) return report;
+  const SpanBlocks& blocks = *planned.value();
+
+  // The given satellite's radii over the whole span, from the states its blocks hold; a span of
+  // one block keeps that block for the search.
+  std::optional<Ephemeris> primary;
+  SampledRadiusBounds primary_bounds;
+  {
+    SatelliteSpanBlocks sampled(satellite, blocks);
+    std::vector<SampledState> nodes;
+    for (std::size_t k = 0; k < blocks.count(); ++k) {
+      nodes.clear();
+      std::optional<Ephemeris> block = sampled.next(&nodes);
+      // No state at the start: no approach. Past a block where SGP4 stopped, nothing more.
+      if (!block && k == 0) return report;
+      if (!block) break;
+      // Each block after the first begins on the sample the one before ended on.
+      for (std::size_t j = k == 0 ? 0 : 1; j < nodes.size(); ++j) primary_bounds.add(nodes[j]);
+      if (blocks.count() == 1) primary = std::move(block);
+    }
+  }
+  const RadiusBounds primary_radii = primary_bounds.bounds();
+
   const ConstMemberList members = constellation_members(constellation);
-  report.close_approaches =
-      vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
-        const Satellite& member = *members[i].second;
-        if (!member.keplerian_state) return std::nullopt;
-        if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
-        const std::optional<Ephemeris> secondary =
-            satellite_sample_ephemeris(member, start, end, sampling.value(), nullptr, kScreeningStops);
-        if (!secondary) return std::nullopt;
-        return search_pair(*primary, *secondary, distance_threshold, satellite_pair_propagators(satellite, member));
-      });
+  std::vector<char> passes(members.size(), 0);
+  vb::pool::parallel_for(members.size(), [&](std::size_t i) {
+    const Satellite& member = *members[i].second;
+    passes[i] = member.keplerian_state &&
+                radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold);
+  });
+  std::vector<std::size_t> searched;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (passes[i]) searched.push_back(i);
+  std::vector<SatelliteSpanBlocks> member_blocks;
+  member_blocks.reserve(searched.size());
+  for (std::size_t i : searched) member_blocks.emplace_back(*members[i].second, blocks);
+  std::vector<std::optional<CloseApproach>> closest(searched.size());
+  std::vector<char> sampled(searched.size(), 1);
+
+  // Block after block, every member against the given satellite's block, while the next one of
+  // those is sampled beside them (task 0).
+  SatelliteSpanBlocks primary_blocks(satellite, blocks);
+  if (!primary) primary = primary_blocks.next();
+  for (std::size_t k = 0; k < blocks.count(); ++k) {
+    // Past the block where the given satellite's SGP4 stopped there is nothing to search against.
+    if (!primary) break;
+    const SampleRun run = blocks.run(k);
+    std::optional<Ephemeris> following;
+    vb::pool::parallel_for(searched.size() + 1, [&](std::size_t task) {
+      if (task == 0) {
+        if (k + 1 < blocks.count()) following = primary_blocks.next();
+        return;
+      }
+      const std::size_t j = task - 1;
+      if (!sampled[j]) return;
+      const Satellite& member = *members[searched[j]].second;
+      const std::optional<Ephemeris> secondary = member_blocks[j].next();
+      if (!secondary) {
+        // The member had no state at the start, or SGP4 stopped it in an earlier block, whose
+        // approaches stand.
+        sampled[j] = 0;
+        return;
+      }
+      keep_closer(closest[j], ephemeris_close_approach_over_runs(*primary, *secondary, distance_threshold, blocks.scan,
+                                                                 std::span(&run, 1),
+                                                                 satellite_pair_propagators(satellite, member)));
+    });
+    primary = std::move(following);
+  }
+  for (std::size_t j = 0; j < searched.size(); ++j)
+    if (closest[j]) report.close_approaches.push_back(std::move(*closest[j]));
   return report;
 }
 

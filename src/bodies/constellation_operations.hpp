@@ -70,10 +70,13 @@ vb::Result<KeyedResults<OrbitPlotData>> constellation_plot_data(const Constellat
 // left and are not in the result.
 Constellation constellation_step_to_epoch(Constellation& constellation, const Epoch& epoch);
 
-// The given satellite against every member (itself or a copy of it included), ten-minute
-// ephemerides, the member's made only once the apsis prefilter has passed and released right
-// after its search. A given satellite without a state at the start gives a report without
-// approaches. A satellite SGP4 stops part-way is searched over the states before its failure.
+// The given satellite against every member (itself or a copy of it included) over ten-minute
+// samples, a block of them at a time (satellite_span_blocks.hpp): the apsis prefilter over the
+// whole span first, then, block after block, each member that passed against the given
+// satellite's block, whose next block is sampled meanwhile. What the call holds does not grow with
+// the span, and every member's approach is the one its pair search gives. A given satellite
+// without a state at the start gives a report without approaches; a satellite SGP4 stops part-way
+// is searched over the states before its failure.
 vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const Constellation& constellation,
                                                                            const Satellite& satellite,
                                                                            const Epoch& start, const Epoch& end,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "src/foundation/cancellation.hpp"
+#include "src/bodies/satellite_span_blocks.hpp"
 #include "src/ephemeris/close_approach_search.hpp"
 #include "src/ephemeris/sample_times.hpp"
 #include "src/propagation/sampled_states.hpp"
@@ -77,18 +78,11 @@ vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Sate
   const std::optional<RadiusBounds> radii_b = satellite_radius_bounds(b, start, end, sampling.value());
   if (!radii_b) return Found();
   if (apsis_prefilter(*radii_a, *radii_b, distance_threshold) == ApsisPrefilter::Reject) return Found();
-  // Each over the part of the span SGP4 covers: a decaying set is searched up to its failure.
-  constexpr WhereSgp4Stops kStops = WhereSgp4Stops::kKeepTheStatesBefore;
-  std::optional<Ephemeris> ephemeris_a = satellite_sample_ephemeris(a, start, end, sampling.value(), nullptr, kStops);
-  if (!ephemeris_a) return Found();
-  std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value(), nullptr, kStops);
-  if (!ephemeris_b) return Found();
-  vb::Result<std::optional<CloseApproach>> found =
-      ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold, satellite_pair_propagators(a, b));
-  // B's ephemeris goes back first, then A's, as they were made in the opposite order.
-  ephemeris_b.reset();
-  ephemeris_a.reset();
-  return found;
+  // Worked through a block of samples at a time: a long span holds no more than a short one.
+  vb::Result<std::optional<SpanBlocks>> blocks = span_blocks(start, end, sampling.value());
+  if (!blocks.ok()) return std::move(blocks).error();
+  if (!blocks.value()) return Found();
+  return Found(satellite_pair_close_approach_in_blocks(a, b, *blocks.value(), distance_threshold));
 }
 
 }  // namespace vorantis

@@ -43,10 +43,11 @@ CloseApproachPropagators satellite_pair_propagators(const Satellite& a, const Sa
 // Absent when the span runs backwards, when either satellite has no Keplerian state, when the
 // radii their trajectories reach over the span stay further apart than the threshold (no ephemeris
 // is made then), when either has no state at the start, or when they never come closer than the
-// threshold. Both ephemerides are sampled every ten minutes, each up to where SGP4 stops if it
-// stops part-way (the pair is searched where both have states), and released before the call
-// returns; the search runs over A's ephemeris, so A's id is the primary, and places its minima on
-// the satellites' SGP4. The sampling errors of ephemeris_sampling come back as they are.
+// threshold. Both are sampled every ten minutes a block of samples at a time
+// (satellite_span_blocks.hpp), each block's ephemerides released before the next are made, so a
+// long span holds no more than a short one; a satellite SGP4 stops part-way is sampled up to where
+// it stops and the pair searched where both have states. A's id is the primary, and the minima are
+// placed on the satellites' SGP4. The sampling errors of ephemeris_sampling come back as they are.
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold);

@@ -46,17 +46,22 @@ class Closest {
   bool found_ = false;
 };
 
-// The runs widened by kRunMargin samples each side within the scan, those that then overlap or
-// touch joined.
-std::vector<SampleRun> widened_runs(const CloseApproachScan& scan, std::span<const SampleRun> runs) {
-  std::vector<SampleRun> wide;
+// A run widened by kRunMargin samples each side within the scan, and the first sample asked for.
+struct WidenedRun {
+  SampleRun run;
+  std::size_t first_asked;
+};
+
+// The runs widened, those that then overlap or touch joined.
+std::vector<WidenedRun> widened_runs(const CloseApproachScan& scan, std::span<const SampleRun> runs) {
+  std::vector<WidenedRun> wide;
   wide.reserve(runs.size());
   for (const SampleRun& run : runs) {
     const SampleRun w{run.first > kRunMargin ? run.first - kRunMargin : 0, std::min(scan.last, run.last + kRunMargin)};
-    if (!wide.empty() && w.first <= wide.back().last) {
-      wide.back().last = std::max(wide.back().last, w.last);
+    if (!wide.empty() && w.first <= wide.back().run.last) {
+      wide.back().run.last = std::max(wide.back().run.last, w.last);
     } else {
-      wide.push_back(w);
+      wide.push_back(WidenedRun{w, run.first});
     }
   }
   return wide;
@@ -73,13 +78,17 @@ std::vector<SampleRun> widened_runs(const CloseApproachScan& scan, std::span<con
 // answer, so that only happens where the full scan would also stop, or where B's states end.
 void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::span<const SampleRun> runs,
                double distance_threshold, Closest& closest) {
-  for (const SampleRun& run : widened_runs(scan, runs)) {
-    std::optional<PairGeometry> before = run.first > 0 ? states.sample(scan.time(run.first - 1)) : std::nullopt;
-    std::optional<PairGeometry> here = states.sample(scan.time(run.first));
+  for (const auto& [run, first_asked] : widened_runs(scan, runs)) {
+    // A run widened to before the first state the ephemerides hold (a block of a long span, which
+    // begins inside the scan) starts where they do, but no later than where it was asked to.
+    std::size_t first = run.first;
+    std::optional<PairGeometry> here = states.sample(scan.time(first));
+    while (!here && first < first_asked) here = states.sample(scan.time(++first));
     if (!here) return;
+    std::optional<PairGeometry> before = first > 0 ? states.sample(scan.time(first - 1)) : std::nullopt;
     // Where the minimum found from the step before this sample lies, if one was.
     std::optional<PairGeometry> from_step_before;
-    for (std::size_t k = run.first; k <= run.last; ++k) {
+    for (std::size_t k = first; k <= run.last; ++k) {
       vb::cancellation::stop_point();
       std::optional<PairGeometry> after = k < scan.last ? states.sample(scan.time(k + 1)) : std::nullopt;
       const bool last_state = !after;
@@ -136,10 +145,13 @@ double CloseApproachScan::time(std::size_t k) const {
 }
 
 vb::Result<std::optional<CloseApproachScan>> close_approach_scan(const Ephemeris& a) {
-  using Found = std::optional<CloseApproachScan>;
   vb::Result<std::pair<double, double>> span = ext_eph_start_end(a.key);
   if (!span.ok()) vb::abort(span.error().message);
-  const auto [start, end] = span.value();
+  return close_approach_scan_between(span.value().first, span.value().second);
+}
+
+vb::Result<std::optional<CloseApproachScan>> close_approach_scan_between(double start, double end) {
+  using Found = std::optional<CloseApproachScan>;
   if (!(std::abs(start - end) < kSlack || end > start)) return Found();
   vb::Result<std::size_t> steps = sampling_point_count(start, end, kCloseApproachStep);
   if (!steps.ok()) return std::move(steps).error();

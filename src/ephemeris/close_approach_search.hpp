@@ -41,6 +41,9 @@ struct CloseApproachScan {
 // The scan of A's span; absent when the span ends before it starts. The ValueError and the
 // internal abort of ephemeris_get_close_approach.
 vb::Result<std::optional<CloseApproachScan>> close_approach_scan(const Ephemeris& a);
+// The same scan between the first and last stored times `start` and `end`, for searches that
+// sample a long span a block at a time instead of holding one ephemeris of it.
+vb::Result<std::optional<CloseApproachScan>> close_approach_scan_between(double start, double end);
 
 // Consecutive samples first..last of a scan, and the steps between them.
 struct SampleRun {

@@ -1,7 +1,9 @@
 // The times at which a sampled ephemeris takes its points after the first.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "src/foundation/outcome.hpp"
 
@@ -22,6 +24,19 @@ bool for_each_sample_after_start(double t0, double end, double step, Visit&& vis
     previous = t;
     if (!visit(t)) return false;
   }
+}
+
+// The index i of the last time t0 + i step that for_each_sample_after_start visits, or 0 where it
+// visits none, settled on the loop's own test (the step has passed sampling_point_count).
+inline std::size_t last_sample_index(double t0, double end, double step) {
+  const auto inside = [&](std::size_t i) {
+    const double t = t0 + static_cast<double>(i) * step;
+    return std::abs(t - end) < 1e-10 || end > t;
+  };
+  std::size_t i = static_cast<std::size_t>(std::max(0.0, std::floor((end - t0) / step)));
+  while (i > 0 && !inside(i)) --i;
+  while (inside(i + 1)) ++i;
+  return i;
 }
 
 }  // namespace vorantis

@@ -4,9 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "common/key_store.hpp"
+#include "exteph/table_column.hpp"
 
 namespace saal {
 
@@ -16,9 +16,9 @@ struct ExtEphEntry {
   int32_t coordinate_system = 1;  // recorded only: points are kept as given
 
   // Parallel arrays ordered by time, so the interpolation's binary search runs over plain doubles.
-  std::vector<double> times;
-  std::vector<std::array<double, 6>> states;  // position km, velocity km/s
-  std::vector<int32_t> revolution_numbers;
+  exteph::TableColumn<double> times;
+  exteph::TableColumn<std::array<double, 6>> states;  // position km, velocity km/s
+  exteph::TableColumn<int32_t> revolution_numbers;
 
   // Points whose velocity has a non-zero component; none means a site ephemeris (Lagrange).
   int64_t points_with_velocity = 0;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,12 +26,15 @@ bool all_finite(const double* v, int n) {
   return true;
 }
 
-// Grows all three arrays geometrically before an insert, so the inserts cannot throw and leave
-// the arrays of different lengths.
-void make_room_for_one(ExtEphEntry& e) {
+// Grows all three arrays to hold `extra` more points before any of them takes one, so that the
+// inserts cannot throw and leave the arrays of different lengths. The growth is geometric: a long
+// table built a block at a time would otherwise be copied whole by every block.
+void make_room_for(ExtEphEntry& e, std::size_t extra) {
   const std::size_t n = e.times.size();
-  if (e.times.capacity() > n && e.states.capacity() > n && e.revolution_numbers.capacity() > n) return;
-  const std::size_t grown = std::max<std::size_t>(16, 2 * n);
+  const std::size_t needed = n + extra;
+  if (e.times.capacity() >= needed && e.states.capacity() >= needed && e.revolution_numbers.capacity() >= needed)
+    return;
+  const std::size_t grown = std::max({std::size_t{16}, needed, 2 * n});
   e.times.reserve(grown);
   e.states.reserve(grown);
   e.revolution_numbers.reserve(grown);
@@ -90,10 +92,8 @@ int32_t add_points(const char* fn, int64_t key, ExtEphEntry& e, std::size_t coun
     return std::array<double, 6>{s[0], s[1], s[2], s[3], s[4], s[5]};
   };
   if (appends) {
-    // The common case: a run of samples after the last point, stored in one reservation.
-    e.times.reserve(n + count);
-    e.states.reserve(n + count);
-    e.revolution_numbers.reserve(n + count);
+    // The common case: a run of samples after the last point.
+    make_room_for(e, count);
     for (std::size_t i = 0; i < count; ++i) {
       e.times.push_back(ds50[i]);
       e.states.push_back(state_of(i));
@@ -102,8 +102,8 @@ int32_t add_points(const char* fn, int64_t key, ExtEphEntry& e, std::size_t coun
     e.points_with_velocity += with_velocity;
     return 0;
   }
-  // Anything else: merged into new arrays, checked for repeated times first so that a refusal
-  // leaves the ephemeris as it was.
+  // Anything else: checked for repeated times first, so that a refusal leaves the ephemeris as it
+  // was, then merged in place.
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ds50[a] < ds50[b]; });
@@ -116,28 +116,30 @@ int32_t add_points(const char* fn, int64_t key, ExtEphEntry& e, std::size_t coun
     if (stored || repeated) first_repeat = std::min(first_repeat, i);
   }
   if (first_repeat < count) return fail(fn, "key ", key, " already has a point at ds50 ", ds50[first_repeat]);
-  std::vector<double> times;
-  std::vector<std::array<double, 6>> states;
-  std::vector<int32_t> revs;
-  times.reserve(n + count);
-  states.reserve(n + count);
-  revs.reserve(n + count);
-  std::size_t old = 0;
-  for (std::size_t j = 0; j <= count; ++j) {
-    const double until = j < count ? ds50[order[j]] : std::numeric_limits<double>::infinity();
-    for (; old < n && e.times[old] < until; ++old) {
-      times.push_back(e.times[old]);
-      states.push_back(e.states[old]);
-      revs.push_back(e.revolution_numbers[old]);
+  // Only the stored points after the earliest new time move: merged from the back into the grown
+  // arrays, so a block that interleaves with the last few points costs the block and those few.
+  make_room_for(e, count);
+  const std::size_t from =
+      static_cast<std::size_t>(std::lower_bound(e.times.begin(), e.times.end(), ds50[order[0]]) - e.times.begin());
+  e.times.resize(n + count);
+  e.states.resize(n + count);
+  e.revolution_numbers.resize(n + count);
+  std::size_t old = n, fresh = count, out = n + count;
+  while (fresh > 0) {
+    --out;
+    const std::size_t i = order[fresh - 1];
+    if (old > from && e.times[old - 1] > ds50[i]) {
+      --old;
+      e.times[out] = e.times[old];
+      e.states[out] = e.states[old];
+      e.revolution_numbers[out] = e.revolution_numbers[old];
+    } else {
+      --fresh;
+      e.times[out] = ds50[i];
+      e.states[out] = state_of(i);
+      e.revolution_numbers[out] = rev_nums ? rev_nums[i] : 0;
     }
-    if (j == count) break;
-    times.push_back(ds50[order[j]]);
-    states.push_back(state_of(order[j]));
-    revs.push_back(rev_nums ? rev_nums[order[j]] : 0);
   }
-  e.times.swap(times);
-  e.states.swap(states);
-  e.revolution_numbers.swap(revs);
   e.points_with_velocity += with_velocity;
   return 0;
 }
@@ -192,11 +194,11 @@ SAAL_API int32_t ExtEphAddSatEphem(int64_t key, double ds50Utc, const double pos
         status = saal::fail(fn, "key ", key, " already has a point at ds50 ", ds50Utc);
         return;
       }
-      const auto index = at - e.times.begin();
-      saal::make_room_for_one(e);
-      e.times.insert(e.times.begin() + index, ds50Utc);
-      e.states.insert(e.states.begin() + index, state);
-      e.revolution_numbers.insert(e.revolution_numbers.begin() + index, revNum);
+      const auto index = static_cast<std::size_t>(at - e.times.begin());
+      saal::make_room_for(e, 1);
+      e.times.insert(index, ds50Utc);
+      e.states.insert(index, state);
+      e.revolution_numbers.insert(index, revNum);
       if (has_velocity) ++e.points_with_velocity;
     });
     if (!live) return saal::key_not_found(fn, key);

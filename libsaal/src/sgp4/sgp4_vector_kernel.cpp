@@ -24,15 +24,37 @@ HWY_BEFORE_NAMESPACE();
 namespace saal::sgp4::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Highway's sine and cosine hold their accuracy within this many radians of zero; chunks whose
-// unreduced mean anomaly goes further take the scalar kernel.
+// Highway's sine and cosine hold their accuracy within this many radians of zero. Further out
+// (a low orbit's unreduced mean anomaly passes it some 300 days from epoch) the argument is first
+// taken back by its nearest whole number of turns, 2 pi in three parts of which the first two hold
+// 24 bits each: their products with the turn count are exact, so the remainder is as close as
+// libm's own reduction comes. Chunks beyond kReducibleRange (where wrap_turn stays exact) take the
+// scalar kernel.
 constexpr double kVectorTrigRange = 30000.0;
+constexpr double kTurnHigh = 6.2831854820251465;
+constexpr double kTurnMiddle = -1.7484555314695172e-07;
+constexpr double kTurnLow = -6.8604979977715316e-15;
+constexpr double kReducibleRange = 1.0e8;
 
 template <class D, class V>
 HWY_INLINE V wrap_turn(D d, V x) {
-  // fmod(x, 2 pi): the quotient truncated, the remainder in one rounding where there is FMA.
-  const V two_pi = hn::Set(d, kTwoPi);
-  return hn::NegMulAdd(hn::Trunc(hn::Div(x, two_pi)), two_pi, x);
+  // fmod(x, 2 pi): the quotient truncated, the remainder exact as fmod's is, with or without FMA:
+  // 2 pi (the double) as its first 24 bits and the rest, both exact products with quotients up to
+  // 2^24, the first subtraction exact as well.
+  const V quotient = hn::Trunc(hn::Div(x, hn::Set(d, kTwoPi)));
+  const V rest = hn::Sub(x, hn::Mul(quotient, hn::Set(d, kTurnHigh)));
+  return hn::Sub(rest, hn::Mul(quotient, hn::Set(d, kTwoPi - kTurnHigh)));
+}
+
+// The argument Highway's sine and cosine take for x: x itself within kVectorTrigRange, else x
+// less its nearest whole number of turns.
+template <class D, class V>
+HWY_INLINE V trig_argument(D d, V x) {
+  const V turns = hn::Round(hn::Div(x, hn::Set(d, kTwoPi)));
+  V rest = hn::Sub(x, hn::Mul(turns, hn::Set(d, kTurnHigh)));
+  rest = hn::Sub(rest, hn::Mul(turns, hn::Set(d, kTurnMiddle)));
+  rest = hn::Sub(rest, hn::Mul(turns, hn::Set(d, kTurnLow)));
+  return hn::IfThenElse(hn::Lt(hn::Abs(x), hn::Set(d, kVectorTrigRange)), x, rest);
 }
 
 // atan2 from Highway's arc tangent of a ratio at most one, turned into the right octant.
@@ -112,10 +134,10 @@ HWY_INLINE bool near_earth_secular(D d, const Source& r, V t, LaneSecular<V>& e)
   e.tempa = hn::Sub(one, hn::Mul(r.get(d, &Record::cc1), t));
   e.tempe = hn::Mul(r.get(d, [](const Record& x) { return x.bstar * x.cc4; }), t);
   e.templ = hn::Mul(r.get(d, &Record::t2cof), t2);
-  if (!hn::AllTrue(d, hn::Lt(hn::Abs(xmdf), hn::Set(d, kVectorTrigRange)))) return false;
+  if (!hn::AllTrue(d, hn::Lt(hn::Abs(xmdf), hn::Set(d, kReducibleRange)))) return false;
   if (!r.simplified_drag()) {
     const V delomg = hn::Mul(r.get(d, &Record::omgcof), t);
-    const V delmtemp = hn::Add(one, hn::Mul(r.get(d, &Record::eta), hn::Cos(d, xmdf)));
+    const V delmtemp = hn::Add(one, hn::Mul(r.get(d, &Record::eta), hn::Cos(d, trig_argument(d, xmdf))));
     const V delm = hn::Mul(r.get(d, &Record::xmcof),
                            hn::Sub(hn::Mul(hn::Mul(delmtemp, delmtemp), delmtemp), r.get(d, &Record::delmo)));
     const V temp = hn::Add(delomg, delm);
@@ -125,8 +147,9 @@ HWY_INLINE bool near_earth_secular(D d, const Source& r, V t, LaneSecular<V>& e)
     const V t4 = hn::Mul(t3, t);
     e.tempa = hn::Sub(hn::Sub(hn::Sub(e.tempa, hn::Mul(r.get(d, &Record::d2), t2)), hn::Mul(r.get(d, &Record::d3), t3)),
                       hn::Mul(r.get(d, &Record::d4), t4));
-    if (!hn::AllTrue(d, hn::Lt(hn::Abs(e.mm), hn::Set(d, kVectorTrigRange)))) return false;
-    e.tempe = hn::Add(e.tempe, hn::Mul(r.get(d, [](const Record& x) { return x.bstar * x.cc5; }), hn::Sub(hn::Sin(d, e.mm), r.get(d, &Record::sinmao))));
+    if (!hn::AllTrue(d, hn::Lt(hn::Abs(e.mm), hn::Set(d, kReducibleRange)))) return false;
+    e.tempe = hn::Add(e.tempe, hn::Mul(r.get(d, [](const Record& x) { return x.bstar * x.cc5; }),
+                                       hn::Sub(hn::Sin(d, trig_argument(d, e.mm)), r.get(d, &Record::sinmao))));
     e.templ = hn::Add(hn::Add(e.templ, hn::Mul(r.get(d, &Record::t3cof), t3)),
                       hn::Mul(t4, hn::Add(r.get(d, &Record::t4cof), hn::Mul(t, r.get(d, &Record::t5cof)))));
   }
