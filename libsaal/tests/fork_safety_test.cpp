@@ -39,6 +39,10 @@ bool store_round(const std::array<double, 64>& set, const std::string& text, int
 }
 
 TEST(ForkSafety, AChildForkedWhileThreadsWorkInEveryStoreFindsEveryLockFree) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's deadlock detector follows at most 64 locks held by one thread, and a "
+                  "fork holds every shard's";
+#endif
   const tle_test::Parsed iss = tle_test::parse(tle_test::kIss1, tle_test::kIss2);
   ASSERT_EQ(iss.status, 0) << iss.error;
   std::atomic<bool> stop{false};
