@@ -42,6 +42,9 @@ TEST(ForkSafety, AChildForkedWhileThreadsWorkInEveryStoreFindsEveryLockFree) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer's deadlock detector follows at most 64 locks held by one thread, and a "
                   "fork holds every shard's";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "this AddressSanitizer's allocator takes none of its locks across a fork, so a child can "
+                  "find one held";
 #endif
   const tle_test::Parsed iss = tle_test::parse(tle_test::kIss1, tle_test::kIss2);
   ASSERT_EQ(iss.status, 0) << iss.error;
