@@ -47,8 +47,9 @@ clean:
 # detection) and over the Python suite. The suite runs on
 # an interpreter without the sanitizer, so libasan (and libstdc++, which it must precede) are
 # preloaded; the interpreter's own leaks at exit are not reported. The tests that make thread
-# starts fail through an address-space limit are left to the plain build: the sanitizer's shadow
-# memory takes that address space first.
+# starts fail, or memory run out, through an address-space limit are left to the plain build: the
+# sanitizer's shadow memory takes that address space first. So are the forks under load: this
+# sanitizer's allocator takes none of its locks across a fork, so a child can find one held.
 SAN_JOBS ?= 4
 SAN_FLAGS_ASAN := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SAN_FLAGS_TSAN := -fsanitize=thread
@@ -61,7 +62,9 @@ UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_LEAK_ENV := ASAN_OPTIONS=detect_leaks=1:$(ASAN_COMMON) $(UBSAN_ENV)
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=0:$(ASAN_COMMON) $(UBSAN_ENV)
 ASAN_PY_DESELECT := --deselect tests/test_thread_pool.py::test_a_pool_that_cannot_start_raises_and_stays_unbuilt \
-  --deselect tests/test_thread_pool.py::test_a_default_pool_that_cannot_start_raises_on_first_use
+  --deselect tests/test_thread_pool.py::test_a_default_pool_that_cannot_start_raises_on_first_use \
+  --deselect tests/test_out_of_memory.py \
+  --deselect tests/test_fork_safety.py
 
 asan: build
 	$(VENV)/bin/cmake -S libsaal -B build-asan/libsaal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

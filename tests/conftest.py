@@ -14,7 +14,7 @@ if TESTEXT_DIR.is_dir():
     sys.path.insert(0, str(TESTEXT_DIR))
 
 
-def run_python(code, env=None, check=True):
+def run_python(code, env=None, check=True, timeout=120):
     """Runs code in a fresh interpreter with this one's import path; returns the completed process."""
     full_env = dict(os.environ)
     full_env["PYTHONPATH"] = os.pathsep.join(p for p in sys.path if p)
@@ -22,7 +22,7 @@ def run_python(code, env=None, check=True):
         full_env.pop(key, None)
     full_env.update(env or {})
     result = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=full_env, capture_output=True,
-                            text=True, timeout=120)
+                            text=True, timeout=timeout)
     if check and result.returncode != 0:
         raise AssertionError(f"subprocess failed ({result.returncode}):\n{result.stdout}\n{result.stderr}")
     return result

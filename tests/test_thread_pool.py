@@ -155,6 +155,31 @@ def test_a_worker_abort_is_raised_on_the_calling_thread(testext):
     assert testext.parallel_sum(100) == sum(i * i for i in range(100))
 
 
+def test_memory_that_runs_out_on_a_worker_is_memory_error_on_the_calling_thread(testext):
+    with pytest.raises(MemoryError):
+        testext.parallel_out_of_memory(10000, 7777)
+    assert testext.parallel_sum(100) == sum(i * i for i in range(100))
+
+
+def test_memory_that_runs_out_on_a_forked_childs_worker_is_memory_error_there():
+    result = run_python("""
+        import os
+        import _vorantis_testext as t
+        t.parallel_sum(1000)
+        pid = os.fork()
+        if pid == 0:
+            try:
+                t.parallel_out_of_memory(10000, 7777)
+                os._exit(3)
+            except MemoryError:
+                pass
+            os._exit(0 if t.parallel_sum(100) == sum(i * i for i in range(100)) else 4)
+        _, status = os.waitpid(pid, 0)
+        print(os.waitstatus_to_exitcode(status))
+    """)
+    assert result.stdout.split() == ["0"]
+
+
 # A child whose address space leaves room for the interpreter but not for a thousand worker
 # stacks: real thread starts fail there, whatever the machine's own thread limits are.
 UNDER_ADDRESS_LIMIT = """

@@ -1,5 +1,7 @@
 #include "binding/vb/call_boundary.hpp"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -19,6 +21,14 @@ DeferredReleases& deferred() {
   static DeferredReleases* queue = new DeferredReleases;
   return *queue;
 }
+
+// Workers queue references at any moment, so a fork may come while one holds the queue's lock:
+// the lock is taken before every fork and handed back after it (made afresh in the child, whose
+// only thread is the one that forked). The queued references stay queued in both processes.
+[[maybe_unused]] const bool g_fork_handlers_registered = [] {
+  return pthread_atfork([] { deferred().mutex.lock(); }, [] { deferred().mutex.unlock(); },
+                        [] { new (&deferred().mutex) std::mutex; }) == 0;
+}();
 std::atomic<bool> g_has_deferred{false};
 
 void release_deferred() {

@@ -34,6 +34,8 @@ struct ClassDef {
   PyTypeObject* type = nullptr;
   const std::string* doc = nullptr;
   bool attributes_filled = false;
+  // Taken only under the interpreter lock and never held across a release of it, so a fork made
+  // from Python (which holds that lock) never finds it held.
   std::mutex filling_mutex;
   std::vector<std::thread::id> filling_threads;
 };

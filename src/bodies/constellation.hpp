@@ -3,9 +3,9 @@
 // hand their keys back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,31 +45,42 @@ struct MemberIndex {
 };
 
 // The index of the last walk, kept until a member is added, replaced, removed or changed in
-// place. Readers share the constellation (several threads may build the index at once, hence the
-// lock); whoever changes members holds it alone and forgets the index.
+// place. Readers share the constellation, and several threads may build the index at once: the
+// first walk to be published is kept and the others are dropped. No lock: a fork may come while
+// a reader works, and the child must still read the constellation. Whoever changes members holds
+// it alone and forgets the index.
 class MemberIndexCache {
  public:
   MemberIndexCache() = default;
+  ~MemberIndexCache() { forget(); }
   MemberIndexCache(const MemberIndexCache&) = delete;
   MemberIndexCache& operator=(const MemberIndexCache&) = delete;
   // The map's nodes move with it, so the index stays true of the moved map.
-  MemberIndexCache(MemberIndexCache&& other) noexcept : index_(std::move(other.index_)) {}
+  MemberIndexCache(MemberIndexCache&& other) noexcept : kept_(other.kept_.exchange(nullptr)) {}
   MemberIndexCache& operator=(MemberIndexCache&& other) noexcept {
-    index_ = std::move(other.index_);
+    if (this != &other) {
+      forget();
+      kept_.store(other.kept_.exchange(nullptr), std::memory_order_release);
+    }
     return *this;
   }
 
   template <class Walk>
   std::shared_ptr<const MemberIndex> get(Walk&& walk) const {
-    std::lock_guard lock(mutex_);
-    if (!index_) index_ = std::make_shared<const MemberIndex>(walk());
-    return index_;
+    if (const Kept* kept = kept_.load(std::memory_order_acquire)) return kept->index;
+    auto fresh = std::make_unique<const Kept>(Kept{std::make_shared<const MemberIndex>(walk())});
+    const Kept* published = nullptr;
+    if (kept_.compare_exchange_strong(published, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+      return fresh.release()->index;
+    return published->index;
   }
-  void forget() { index_.reset(); }
+  void forget() { delete kept_.exchange(nullptr, std::memory_order_acq_rel); }
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<const MemberIndex> index_;
+  struct Kept {
+    std::shared_ptr<const MemberIndex> index;
+  };
+  mutable std::atomic<const Kept*> kept_{nullptr};
 };
 
 struct Constellation {

@@ -17,6 +17,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -44,10 +45,15 @@ std::mutex g_build_mutex;
 
 // oneTBB does not survive a fork: in a child its workers are gone (whoever started them, this
 // pool or another user of the library in the parent), so a forked child never uses it and works
-// on a plain pool of the same size instead.
+// on a plain pool of the same size instead. A build under way in another thread at the fork is
+// waited for, so that the child never finds the build lock held by a thread it does not have.
 std::atomic<bool> g_in_forked_child{false};
 const bool g_fork_watch = [] {
-  pthread_atfork(nullptr, nullptr, [] { g_in_forked_child.store(true, std::memory_order_relaxed); });
+  pthread_atfork([] { g_build_mutex.lock(); }, [] { g_build_mutex.unlock(); },
+                 [] {
+                   new (&g_build_mutex) std::mutex;  // the child's only thread is the one that forked
+                   g_in_forked_child.store(true, std::memory_order_relaxed);
+                 });
   return true;
 }();
 

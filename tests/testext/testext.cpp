@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -138,6 +139,13 @@ uint64_t pool_size() { return vb::pool::size(); }
 void parallel_abort(int64_t n, int64_t at) {
   vb::pool::parallel_for(static_cast<std::size_t>(n), [&](std::size_t i) {
     if (static_cast<int64_t>(i) == at) vb::abort("worker " + std::to_string(i) + " failed");
+  });
+}
+
+// Memory that runs out in one body, as an allocation there would report it.
+void parallel_out_of_memory(int64_t n, int64_t at) {
+  vb::pool::parallel_for(static_cast<std::size_t>(n), [&](std::size_t i) {
+    if (static_cast<int64_t>(i) == at) throw std::bad_alloc();
   });
 }
 
@@ -375,6 +383,7 @@ PyMODINIT_FUNC PyInit__vorantis_testext(void) {
         .function<&resolve_pool_size>("resolve_pool_size", {{"requested"}, {"threads"}, {"cpus"}, {"processors"}})
         .function<&parallel_sum>("parallel_sum", {{"n"}})
         .function<&parallel_abort>("parallel_abort", {{"n"}, {"at"}})
+        .function<&parallel_out_of_memory>("parallel_out_of_memory", {{"n"}, {"at"}})
         .function<&build_pool>("build_pool", {{"count"}})
         .function<&pool_limit_refusal>("pool_limit_refusal", {{"workers"}, {"names"}, {"values"}})
         .function<&pool_size>("pool_size")

@@ -10,6 +10,10 @@ extern "C" {
 #endif
 
 SAAL_API void    GetLastErrMsg(char msg[513]);
+/* What the calling thread's last failure (the one GetLastErrMsg tells) was: 0 none yet, 1 a failure
+   of the function, 2 the function ran out of memory (its text "<Fn>: out of memory"). A failure of
+   code 2 says nothing about the input: the same call may succeed once memory is free again. */
+SAAL_API int32_t GetLastErrCode(void);
 SAAL_API int32_t GetAllKeyMode(void);
 SAAL_API int32_t SetAllKeyMode(int32_t mode);
 

@@ -75,4 +75,6 @@ int arm_failure(std::string_view function) {
   return 0;
 }
 
+void failure_injection_fork_step(ForkStep step) { fork_step_on(armed().mutex, step); }
+
 }  // namespace saal

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "common/fork_step.hpp"
+
 namespace saal {
 
 // True when a failure of `function` was armed; the arming is consumed and the last-error text is
@@ -11,5 +13,8 @@ bool injected(std::string_view function);
 
 // Arms the named function: 0 armed, 2 already armed, 1 not an injectable function. "" disarms all.
 int arm_failure(std::string_view function);
+
+// The armed set's lock at a fork (common/fork_guard.cpp).
+void failure_injection_fork_step(ForkStep step);
 
 }  // namespace saal

@@ -1,5 +1,7 @@
 // Every exported function runs its body through one of these, so no C++ exception crosses the C ABI:
-// an escaping exception becomes the function's own failure with "<Fn>: internal error: <what>".
+// an escaping exception becomes the function's own failure with "<Fn>: internal error: <what>", and
+// an allocation that fails (std::bad_alloc) the failure "<Fn>: out of memory" with the error code
+// OutOfMemory (GetLastErrCode returns 2), so that a caller can tell exhausted memory from a fault.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@ namespace saal {
 inline void report_internal_error(std::string_view function) noexcept {
   try {
     throw;
+  } catch (const std::bad_alloc&) {
+    set_out_of_memory(function);
   } catch (const std::exception& e) {
     try {
       fail(function, "internal error: ", e.what());

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/fork_step.hpp"
+
 namespace saal {
 
 enum class StoreId : int { Tle = 1, Sgp4 = 2, ExtEph = 3, Obs = 4 };
@@ -157,6 +159,18 @@ class KeyStore {
 
   // Serialises check-then-add sequences (the NoDuplicates key mode).
   std::mutex& add_mutex() { return add_mutex_; }
+
+  // Every lock of the store at a fork (common/fork_guard.cpp). The add lock comes first, as the
+  // check-then-add sequences take it before a shard's; the shards are never held two at a time.
+  void fork_step(ForkStep step) {
+    if (step == ForkStep::Parent) {
+      for (auto s = shards_.rbegin(); s != shards_.rend(); ++s) fork_step_on(s->mutex, step);
+      fork_step_on(add_mutex_, step);
+      return;
+    }
+    fork_step_on(add_mutex_, step);
+    for (Shard& s : shards_) fork_step_on(s.mutex, step);
+  }
 
  private:
   KeyStore() = default;

@@ -1,5 +1,6 @@
 #include "common/last_error.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@ constexpr std::size_t kMaxText = 512;
 struct ErrorText {
   std::array<char, kMaxText + 1> bytes{};
   std::size_t size = 0;
+  ErrorCode code = ErrorCode::None;
 };
 
 thread_local ErrorText t_error;
@@ -33,9 +35,22 @@ void set_last_error(std::string_view text) {
   std::memcpy(t_error.bytes.data(), text.data(), n);
   t_error.bytes[n] = '\0';
   t_error.size = n;
+  t_error.code = ErrorCode::Failed;
 }
 
 std::string_view last_error() { return {t_error.bytes.data(), t_error.size}; }
+
+ErrorCode last_error_code() noexcept { return t_error.code; }
+
+void set_out_of_memory(std::string_view function) noexcept {
+  constexpr std::string_view kWhat = ": out of memory";
+  const std::size_t name = std::min(function.size(), kMaxText - kWhat.size());
+  std::memcpy(t_error.bytes.data(), function.data(), name);
+  std::memcpy(t_error.bytes.data() + name, kWhat.data(), kWhat.size());
+  t_error.size = name + kWhat.size();
+  t_error.bytes[t_error.size] = '\0';
+  t_error.code = ErrorCode::OutOfMemory;
+}
 
 std::string shortest(double value) {
   if (std::isnan(value)) return "nan";

@@ -8,10 +8,18 @@
 
 namespace saal {
 
+// What this thread's last failure was, as GetLastErrCode reports it (DllMain.h).
+enum class ErrorCode : int32_t { None = 0, Failed = 1, OutOfMemory = 2 };
+
 // Writes text (cut to 512 bytes at a UTF-8 boundary, trailing blanks dropped) as this thread's
-// last-error text.
+// last-error text, of a failure of code Failed.
 void set_last_error(std::string_view text);
 std::string_view last_error();
+ErrorCode last_error_code() noexcept;
+
+// The failure of `function` that ran out of memory: "<function>: out of memory", code OutOfMemory.
+// Written without allocating, as memory has just run out.
+void set_out_of_memory(std::string_view function) noexcept;
 
 // Shortest round-trip decimal form of a double ("nan", "inf", "-inf" for the others).
 std::string shortest(double value);

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/fork_step.hpp"
+
 namespace saal {
 
 template <class T>
@@ -79,6 +81,10 @@ class Published {
     }
     retired_ = std::move(kept);
   }
+
+  // The slots' lock at a fork (common/fork_guard.cpp). In the child the slots of the parent's other
+  // threads stay taken: a value one of them was reading is only kept, never freed.
+  void fork_step(ForkStep step) { fork_step_on(slots_mutex_, step); }
 
   // Replaced values not yet freed (they were being read at the last publish).
   std::size_t retired_count() {

@@ -22,6 +22,8 @@ extern "C" {
 
 SAAL_API void GetLastErrMsg(char msg[513]) { saal::copy_text_out(msg, saal::last_error()); }
 
+SAAL_API int32_t GetLastErrCode(void) { return static_cast<int32_t>(saal::last_error_code()); }
+
 SAAL_API int32_t GetAllKeyMode(void) {
   if (saal::injected("GetAllKeyMode")) return -1;
   return saal::key_mode().load();

@@ -1,11 +1,15 @@
 #include "src/saal/get_set_string/saal_text.hpp"
 
 #include <cstring>
+#include <new>
 
 #include "saal/DllMain.h"
 
 namespace vorantis {
 namespace {
+
+// GetLastErrCode's code of a failure for want of memory.
+constexpr int32_t kSaalOutOfMemory = 2;
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
 std::size_t utf8_sequence_length(const unsigned char* s, std::size_t i, std::size_t n) {
@@ -78,6 +82,7 @@ std::string saal_string_to_string(const char* text, std::size_t capacity) {
 }
 
 std::string saal_last_error_text() {
+  if (GetLastErrCode() == kSaalOutOfMemory) throw std::bad_alloc();
   SaalTextBuffer buffer;
   GetLastErrMsg(buffer.data());
   return saal_string_to_string(buffer);

@@ -30,7 +30,10 @@ inline std::string saal_string_to_string(const SaalTextBuffer& buffer) {
   return saal_string_to_string(buffer.c_str(), buffer.bytes.size());
 }
 
-// libsaal's text for the calling thread's last failure.
+// libsaal's text for the calling thread's last failure, read right after the failed call. A call
+// that failed for want of memory is thrown as std::bad_alloc instead, as an allocation of ours
+// would be: whatever its caller would have made of the text (ValueError, an abort), it ends as
+// MemoryError at the call boundary, with every temporary record handing its keys back on the way.
 std::string saal_last_error_text();
 
 // Leading and trailing white space removed.
