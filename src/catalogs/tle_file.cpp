@@ -33,6 +33,12 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+bool has_lone_carriage_return(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  return false;
+}
+
 // The first character whole, however many bytes it takes (the line is valid UTF-8 by now).
 std::string first_character(const std::string& line) {
   std::size_t length = line.empty() ? 0 : 1;
@@ -91,6 +97,11 @@ vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
   const std::vector<std::string> lines = split_lines(text);
   if (std::optional<vb::Error> nul = find_nul_byte(file_path, lines)) return std::move(*nul);
 
+  // A file from an old Mac ends its lines with a lone "\r": read as one line, it would be named
+  // by its line count alone, which says nothing of what to change.
+  if (lines.size() < 2 && has_lone_carriage_return(text))
+    return vb::value_error("Invalid TLE format: " + file_path +
+                           " uses CR-only line ends, which are not read; use LF or CRLF");
   if (lines.size() < 2)
     return vb::value_error("Invalid TLE format: " + file_path + " has " + std::to_string(lines.size()) +
                            " line(s); a TLE file needs at least two");
