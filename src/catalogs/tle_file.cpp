@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/elements/tle_lines.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "src/saal/get_set_string/file_argument.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxTleFileBytes = std::size_t{256} << 20;
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
+    vb::cancellation::stop_point();
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -121,6 +123,7 @@ vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
 
   TLECatalog catalog;
   for (std::size_t first = 0; first < lines.size(); first += set_size) {
+    vb::cancellation::stop_point();  // the sets read so far hand their keys back on the way out
     vb::Result<TLE> tle = set_size == 3 ? tle_from_lines(lines[first], lines[first + 1], lines[first + 2])
                                         : tle_from_lines(lines[first], lines[first + 1], std::nullopt);
     if (!tle.ok()) {
