@@ -137,6 +137,12 @@ def test_an_unreadable_dtg_gives_a_nan_count_and_libsaal_text(text, saal_lib):
     assert saal_lib.last_error() == f"DTGToUTC: unrecognised date-time group '{text}'"
 
 
+def test_an_unreadable_long_dtg_is_quoted_to_80_characters_with_its_length(saal_lib):
+    text = "2024/005 " + "9" * 400  # within the 512 bytes libsaal reads
+    assert math.isnan(Epoch.from_dtg(text, UTC).days_since_1950)
+    assert saal_lib.last_error() == f"DTGToUTC: unrecognised date-time group '{text[:80]}...' (409 characters)"
+
+
 @pytest.mark.parametrize("count", [math.nan, math.inf, -math.inf, 1e300, -1e300])
 def test_counts_that_cannot_be_written_give_empty_or_zero_forms(count):
     epoch = Epoch.from_days_since_1950(count, UTC)
