@@ -1,8 +1,10 @@
-"""Ctrl-C during long calls: a child process starts a screening, an access report or a fit sized
-to run many seconds, the parent sends SIGINT once the call is under way, and the child must see
-the handler's exception raised by the call within a second or so, with every SAAL key it took
-handed back. The bound asserted is generous: the child must end well before the uninterrupted
-call would."""
+"""Ctrl-C during long calls: a child process starts a screening, an access report, a fit, a
+sampling, a TLE file read or a catalog's registration sized to run many seconds, the parent sends
+SIGINT a second into the call, and the child must see the handler's exception raised by the call
+within the bound (a second where the call is new to answering), with every SAAL key it took handed
+back. Calls that hold the interpreter lock (conversions of large results and arguments, searches
+that keep it) are interrupted by a timer a quarter of the way in and must answer well before the
+rest of an uninterrupted run."""
 import os
 import signal
 import subprocess
