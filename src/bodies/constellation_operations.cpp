@@ -66,22 +66,33 @@ double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeri
   return worst;
 }
 
-// A satellite without a Keplerian state is never paired. Radii are not compared here: the mean
-// elements' apsides miss SGP4's short-period terms, and the sieve after this test works from the
-// members' sampled states, which bound them.
-bool prefilter_passes(const Satellite& a, const Satellite& b, double /*distance_threshold*/) {
-  return a.keplerian_state && b.keplerian_state;
-}
-
 // The member's radii over the span must come within the threshold of the given satellite's:
-// first its half-hourly bounds, which set most members aside, then its ten-minute ones. A member
-// without ten-minute bounds cannot be sampled over the span, so there is nothing to search.
+// first its half-hourly bounds, which set most members aside, then its ten-minute ones (over the
+// part of the span SGP4 covers). A member without ten-minute bounds has no state at the start, so
+// there is nothing to search.
 bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoch& start, const Epoch& end,
                 const EphemerisSampling& sampling, double distance_threshold) {
   const std::optional<RadiusBounds> coarse = satellite_coarse_radius_bounds(member, start, end);
   if (coarse && apsis_prefilter(primary, *coarse, distance_threshold) == ApsisPrefilter::Reject) return false;
   const std::optional<RadiusBounds> fine = satellite_radius_bounds(member, start, end, sampling);
   return fine && apsis_prefilter(primary, *fine, distance_threshold) == ApsisPrefilter::Pass;
+}
+
+// The close-approach searches screen a member over the part of the span SGP4 covers.
+constexpr WhereSgp4Stops kScreeningStops = WhereSgp4Stops::kKeepTheStatesBefore;
+
+// The member ephemeris that reaches furthest (the first of those that reach equally far).
+const Ephemeris& longest_ephemeris(const std::vector<MemberEphemeris>& members) {
+  const Ephemeris* longest = &members.front().ephemeris;
+  double furthest = -std::numeric_limits<double>::infinity();
+  for (const MemberEphemeris& member : members) {
+    const vb::Result<std::pair<double, double>> span = ext_eph_start_end(member.ephemeris.key);
+    if (span.ok() && span.value().second > furthest) {
+      furthest = span.value().second;
+      longest = &member.ephemeris;
+    }
+  }
+  return *longest;
 }
 
 // The sampling has been checked for the span, which bounds the search's own step count.
@@ -95,13 +106,13 @@ std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b,
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool with_tracks) {
+                                                              bool with_tracks, WhereSgp4Stops stops) {
   const ConstMemberList members = constellation_members(constellation);
   return vb::pool::ordered_collect<MemberEphemeris>(members.size(), [&](std::size_t i) -> std::optional<MemberEphemeris> {
     const Satellite& satellite = *members[i].second;
     std::vector<SampledState> nodes;
     std::optional<Ephemeris> ephemeris =
-        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr);
+        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr, stops);
     if (!ephemeris) return std::nullopt;
     SieveTrack track;
     if (with_tracks)
@@ -204,19 +215,21 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  if (span_runs_backwards(start, end)) return report;
+  // A satellite without a Keplerian state is never paired.
+  if (span_runs_backwards(start, end) || !satellite.keplerian_state) return report;
   std::vector<SampledState> primary_nodes;
   const std::optional<Ephemeris> primary =
-      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes);
+      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes, kScreeningStops);
   if (!primary) return report;
   const RadiusBounds primary_radii = sampled_radius_bounds(primary_nodes);
   const ConstMemberList members = constellation_members(constellation);
   report.close_approaches =
       vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
         const Satellite& member = *members[i].second;
-        if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
+        if (!member.keplerian_state) return std::nullopt;
         if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
-        const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
+        const std::optional<Ephemeris> secondary =
+            satellite_sample_ephemeris(member, start, end, sampling.value(), nullptr, kScreeningStops);
         if (!secondary) return std::nullopt;
         return search_pair(*primary, *secondary, distance_threshold, satellite_pair_propagators(satellite, member));
       });
@@ -230,12 +243,14 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
   if (span_runs_backwards(start, end)) return report;
-  std::vector<MemberEphemeris> listed = constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
+  std::vector<MemberEphemeris> listed =
+      constellation_member_ephemerides(constellation, start, end, sampling.value(), true, kScreeningStops);
   // A member without a Keplerian state is never paired.
   std::erase_if(listed, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
   if (listed.size() < 2) return report;
-  // Every member was sampled over the same span, so the first one's scan is every pair's.
-  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(listed.front().ephemeris);
+  // Every member was sampled at the same times, each up to the end or to where SGP4 stopped, so the
+  // scan of the longest is every pair's: a pair's search ends where either member's states do.
+  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(longest_ephemeris(listed));
   if (!scan.ok()) return std::move(scan).error();
   if (!scan.value()) return report;
 
