@@ -7,6 +7,7 @@
 #include "binding/member_access.hpp"
 #include "binding/time_classes.hpp"
 #include "binding/vb/bind.hpp"
+#include "binding/vb/stoppable_with_gil.hpp"
 #include "src/ephemeris/close_approach_search.hpp"
 #include "src/ephemeris/horizon_access_search.hpp"
 
@@ -24,10 +25,13 @@ std::optional<CartesianState> get_state_at_epoch(const Ephemeris& self, Epoch ep
   return ephemeris_state_at(self, epoch);
 }
 
+// The search keeps the interpreter lock: a shared borrow lets another thread add states to either
+// table meanwhile. Tables of millions of states take seconds, so Ctrl-C still stops it.
 vb::Result<std::optional<std::vector<HorizonAccess>>> get_horizon_accesses(const Ephemeris& self,
                                                                           const Ephemeris& sensor, double min_el,
                                                                           TimeSpan min_duration) {
-  return ephemeris_get_horizon_accesses(self, sensor, min_el, min_duration.days);
+  return vb::stoppable_with_gil(
+      [&] { return ephemeris_get_horizon_accesses(self, sensor, min_el, min_duration.days); });
 }
 
 vb::Result<std::optional<CloseApproach>> get_close_approach(const Ephemeris& self, const Ephemeris& other,

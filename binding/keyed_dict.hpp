@@ -31,6 +31,7 @@ PyObject* keyed_dict(std::vector<std::pair<const std::string*, V>>&& results) {
     vb::Ref k = vb::Ref::steal(vb::to_py(*key));
     vb::Ref v = vb::Ref::steal(vb::to_py(std::move(value)));
     vb::checked_status(PyDict_SetItem(dict.get(), k.get(), v.get()));
+    vb::check_signals_after(i + 1);
   }
   return dict.release();
 }
@@ -44,6 +45,7 @@ inline PyObject* index_key_strings(const MemberIndex& index) {
       PyObject* key = vb::to_py(index.keys[i]);
       PyTuple_SET_ITEM(keys.get(), static_cast<Py_ssize_t>(i), key);
       if (PyObject_Hash(key) == -1) vb::throw_pending();
+      vb::check_signals_after(i + 1);
     }
     index.derived_keys = std::shared_ptr<const void>(keys.release(), [](const void* tuple) {
       const PyGILState_STATE state = PyGILState_Ensure();
@@ -68,6 +70,7 @@ PyObject* member_keyed_dict(const MemberIndex& index, std::vector<std::pair<cons
   for (std::size_t i = 0; i < results.size(); ++i) {
     vb::Ref v = vb::Ref::steal(vb::to_py(std::move(results[i].second)));
     vb::checked_status(PyDict_SetItem(dict.get(), PyTuple_GET_ITEM(keys, static_cast<Py_ssize_t>(i)), v.get()));
+    vb::check_signals_after(i + 1);
   }
   return dict.release();
 }

@@ -7,6 +7,7 @@
 #include "binding/tle_class.hpp"
 #include "binding/vb/bind.hpp"
 #include "binding/vb/gil_release.hpp"
+#include "binding/vb/stoppable_with_gil.hpp"
 #include "src/catalogs/tle_file.hpp"
 
 namespace vorantis::binding {
@@ -29,7 +30,10 @@ void set_name(TLECatalog& self, std::string name) { self.name = std::move(name);
 vb::Result<TLECatalog> catalog_from_tle_file(std::string file_path) {
   return vb::without_gil([&] { return tle_catalog_from_tle_file(file_path); });
 }
-OrbitPlotData catalog_get_plot_data(const TLECatalog& self) { return tle_catalog_get_plot_data(self); }
+// A catalog of a million sets takes a second or more.
+OrbitPlotData catalog_get_plot_data(const TLECatalog& self) {
+  return vb::stoppable_with_gil([&] { return tle_catalog_get_plot_data(self); });
+}
 
 }  // namespace
 }  // namespace vorantis::binding

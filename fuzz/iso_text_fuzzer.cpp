@@ -1,6 +1,7 @@
 // An ISO 8601 text read by the extension's own reader (the input's bytes as the text). A text it
-// refuses is a ValueError quoting it; components it reads, written in ISO form, read back as the
-// same components (to the written millisecond) wherever that form can be read at all.
+// refuses is a ValueError quoting it (its first 80 characters and its length when longer);
+// components it reads, written in ISO form, read back as the same components (to the written
+// millisecond) wherever that form can be read at all.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,18 @@ bool writes_readably(const vorantis::TimeComponents& c) {
          c.second >= 0.0 && c.second < 1e9;
 }
 
+// The quote a refusal opens with: the whole text up to 80 characters (UTF-8 lead bytes), else the
+// bytes before the 81st and the count.
+std::string expected_quote(std::string_view text) {
+  std::size_t leads = 0, cut = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (++leads == 81) cut = i;
+  }
+  if (leads <= 80) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, cut)) + "...' (" + std::to_string(leads) + " characters)";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -26,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!read.ok()) {
     const vb::Error& error = read.error();
     if (error.kind != vb::ErrorKind::ValueError ||
-        !error.message.starts_with("Cannot read the ISO 8601 text '" + std::string(text) + "': "))
+        !error.message.starts_with("Cannot read the ISO 8601 text " + expected_quote(text) + ": "))
       std::abort();
     return 0;
   }

@@ -106,7 +106,7 @@ def test_every_setter_but_max_iterations_resets_the_estimate(no_key_leaks, capfd
             setattr(estimator, name, "x")
         with pytest.raises(AttributeError, match="^can't delete attribute$"):
             delattr(estimator, name)
-    with pytest.raises(OverflowError):
+    with pytest.raises(OverflowError, match="^argument 'max_iterations': can't convert negative int to unsigned$"):
         estimator.max_iterations = -1
 
 

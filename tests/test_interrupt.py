@@ -1,8 +1,10 @@
-"""Ctrl-C during long calls: a child process starts a screening, an access report or a fit sized
-to run many seconds, the parent sends SIGINT once the call is under way, and the child must see
-the handler's exception raised by the call within a second or so, with every SAAL key it took
-handed back. The bound asserted is generous: the child must end well before the uninterrupted
-call would."""
+"""Ctrl-C during long calls: a child process starts a screening, an access report, a fit, a
+sampling, a TLE file read or a catalog's registration sized to run many seconds, the parent sends
+SIGINT a second into the call, and the child must see the handler's exception raised by the call
+within the bound (a second where the call is new to answering), with every SAAL key it took handed
+back. Calls that hold the interpreter lock (conversions of large results and arguments, searches
+that keep it) are interrupted by a timer a quarter of the way in and must answer well before the
+rest of an uninterrupted run."""
 import os
 import signal
 import subprocess
@@ -17,11 +19,14 @@ from conftest import run_python
 # Seconds the parent waits after the signal before it calls the child hung: well short of what
 # the rest of each call would take, however loaded the machine.
 BOUND = 5.0
+# Seconds more before the child counts as hung: its report comes after the keys are counted.
+HUNG = 20.0
 
 SETUP = """
     import gc, os, signal, sys, time
     from conftest import Saal, utc, with_checksum
     from vorantis._vorantis.bodies import Constellation, Observatory, Satellite, Sensor
+    from vorantis._vorantis.catalogs import TLECatalog
     from vorantis._vorantis.elements import TLE
     from vorantis._vorantis.enums import ReferenceFrame
     from vorantis._vorantis.estimation import BatchLeastSquares, Observation
@@ -70,6 +75,17 @@ SETUP = """
         return [saal.live_keys(store) for store in ("tle", "sgp4", "ephemeris", "obs")]
 
     start, week, month = utc(25868.0), utc(25875.0), utc(25898.0)
+
+    made_files = []
+    def tle_file(sets):
+        # A million-set catalog of 5,000 ISS-like orbits over and over, each set with a name line.
+        import tempfile
+        orbits = ["\\n".join(member(k).lines) for k in range(1, 5001)]
+        handle, path = tempfile.mkstemp(suffix=".tle")
+        made_files.append(path)
+        with os.fdopen(handle, "w") as f:
+            f.write("".join(f"SAT {k}\\n{orbits[k % 5000]}\\n" for k in range(sets)))
+        return path
 """
 
 # (name, inputs made before the call, the long call, seconds it may go on after the signal).
@@ -82,6 +98,17 @@ LONG_CALLS = [
      "s.get_observatory_access_report(where, start, month, 10.0, TimeSpan.from_minutes(5.0))", BOUND),
     # Its 600,000 observations take 400 MB; a fit that runs longer would take more.
     ("fit", "f = fit(3000)", "f.solve()", 2.0),
+    ("fit iteration", "f = fit(3000)", "f.iterate()", 2.0),
+    # 8.64 million samples: some 9 s; the samples are taken and kept on the calling thread.
+    ("plot data of a satellite", "s = Satellite.from_tle(member(1))",
+     "s.get_plot_data(start, utc(25968.0), TimeSpan.from_seconds(1.0))", 1.0),
+    # A million sets: some 5 s to read, 5 s more to register as members.
+    ("reading a TLE file", "path = tle_file(1_000_000)", "TLECatalog.from_tle_file(path)", 1.0),
+    ("catalog to constellation", "cat = TLECatalog.from_tle_file(tle_file(1_000_000))",
+     "Constellation.from_tle_catalog(cat)", 1.0),
+    # 8,000 days: the site's table and its looks, made before any member is searched, take seconds.
+    ("access report set-up", "c, site = constellation(3), Observatory(28.5, -80.6, 0.0)",
+     "c.get_horizon_access_report(site, start, utc(33868.0), 10.0, TimeSpan.from_minutes(5.0))", 1.0),
 ]
 
 CHILD = SETUP + """
@@ -98,6 +125,9 @@ CHILD = SETUP + """
         print(type(e).__name__, caught, live_keys() == before, flush=True)
     else:
         print("finished", flush=True)
+    for path in made_files:
+        os.remove(path)
+    os._exit(0)  # without the seconds a million-set catalog takes to be dropped at exit
 """
 
 
@@ -115,14 +145,15 @@ def interrupt_child(inputs, call, handler="None", bound=BOUND):
                              stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "started\n", child.communicate(timeout=60)
-        time.sleep(0.5)  # well inside the call
+        time.sleep(1.0)  # a second into the call
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=bound)
+        # The child's own clock says when the call answered; this only catches one that never does.
+        out, err = child.communicate(timeout=bound + HUNG)
     except subprocess.TimeoutExpired:
         child.kill()
         child.communicate()
-        pytest.fail(f"the call went on for more than {bound} s after SIGINT")
+        pytest.fail(f"the call went on for more than {bound + HUNG} s after SIGINT")
     assert child.returncode == 0, err
     return out.split(), sent
 
@@ -135,6 +166,59 @@ def test_sigint_stops_a_long_call_with_keyboard_interrupt_and_no_key_left(inputs
     # The clock is the machine's, shared by both processes; within a second is what a user gets.
     print(f"raised {float(caught) - sent:.3f} s after the signal")
     assert float(caught) - sent < bound
+
+
+# Calls that hold the interpreter lock while they turn results into Python objects (or a list
+# argument into values), or that keep it for their whole work, and take a second or more at the
+# largest sizes: the child times one whole run, then has the kernel interrupt a second run a quarter
+# of the way in (a timer signal: no thread of the child can send one while the lock is held). The
+# second run must answer well before the rest of the first took, with every key and record back.
+QUARTER_CALLS = [
+    ("list of results", "import _vorantis_testext as t", "t.many_counters(10_000_000)"),
+    ("dict of results", "import _vorantis_testext as t", "t.numbered_counters(2_500_000)"),
+    ("list argument", "import _vorantis_testext as t; many = [t.Counter(1)] * 30_000_000", "t.sum_counters(many)"),
+    ("plot data epochs", "p = Satellite.from_tle(member(1)).get_plot_data(start, utc(25914.3), TimeSpan.from_seconds(1.0))",
+     "p.epochs"),
+    ("plot data of a catalog", "cat = TLECatalog.from_tle_file(tle_file(500_000))", "cat.get_plot_data()"),
+    ("horizon accesses between ephemerides",
+     "a, b = (Satellite.from_tle(member(k)).get_ephemeris(start, utc(25968.0), TimeSpan.from_seconds(10.0)) "
+     "for k in (1, 2))",
+     "a.get_horizon_accesses(b, -90.0, TimeSpan.from_seconds(20.0))"),
+]
+
+QUARTER_CHILD = SETUP + """
+    INPUTS
+    def run():
+        began = time.monotonic()
+        result = CALL
+        return time.monotonic() - began
+    whole = run()
+    before = live_keys(), getattr(globals().get("t"), "live_records", lambda: 0)()
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    signal.setitimer(signal.ITIMER_REAL, whole / 4)
+    began = time.monotonic()
+    try:
+        run()
+        print("finished", whole)
+    except KeyboardInterrupt:
+        answered = time.monotonic() - began - whole / 4
+        after = live_keys(), getattr(globals().get("t"), "live_records", lambda: 0)()
+        print("KeyboardInterrupt", whole, answered, after == before)
+    for path in made_files:
+        os.remove(path)
+    os._exit(0)
+"""
+
+
+@pytest.mark.parametrize("inputs, call", [c[1:] for c in QUARTER_CALLS], ids=[c[0] for c in QUARTER_CALLS])
+def test_sigint_stops_a_call_that_keeps_the_interpreter_lock(inputs, call):
+    code = textwrap.dedent(QUARTER_CHILD).replace("INPUTS", inputs).replace("CALL", call)
+    kind, whole, answered, released = run_python(code).stdout.split()
+    assert kind == "KeyboardInterrupt" and released == "True"
+    print(f"whole run {float(whole):.3f} s, answered {float(answered):.3f} s after the signal")
+    # What was built before the signal is dropped on the way out, which takes a fraction of the
+    # time it took to build.
+    assert float(answered) < 0.4 * float(whole)
 
 
 @pytest.mark.parametrize("handler, members, bound, expected", [

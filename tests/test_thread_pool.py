@@ -36,7 +36,8 @@ def test_a_set_after_the_pool_exists_aborts_and_keeps_the_size():
 
 
 @pytest.mark.parametrize("value, error, text", [
-    (-1, OverflowError, None),
+    (-1, OverflowError, "argument 'count': can't convert negative int to unsigned"),
+    (2**64, OverflowError, "argument 'count': int too big to convert"),
     (2.5, TypeError, "argument 'count': "),
     ("2", TypeError, "argument 'count': "),
 ])

@@ -87,11 +87,14 @@ def test_saal_error_is_a_plain_exception_class_of_the_exceptions_module(tmp_path
     ("UT1 2024-01-01 0.01 0.1 0.2\nUT1 2024-01-02 0.01\n", "line 2: UT1 rows mix 1 and 3 values"),
     ("UT1 2024-01-01 1.5\n", "line 1: UT1-UTC '1.5' must be below 1 s in magnitude"),
     ("LEAP 2017-01-01 37 extra\n", "line 1: extra field 'extra'"),
+    # A field of any length is quoted to its first 80 characters with its length.
+    ("UT1 2024-01-01 " + "9x" * 100 + "\n", "line 1: bad number '" + "9x" * 40 + "...' (200 characters)"),
+    ("LEAP 2017-01-01 37 " + "\u00e9" * 81 + "\n", "line 1: extra field '" + "\u00e9" * 80 + "...' (81 characters)"),
     ("# only a comment\n", "no LEAP or UT1 rows"),
 ])
 def test_a_malformed_file_raises_saal_error_naming_the_line(tmp_path, content, reason):
     path = tmp_path / "bad.txt"
-    path.write_text(content)
+    path.write_text(content, encoding="utf-8")
     utc = time.Epoch.from_iso("2024-01-08T00:00:00", enums.TimeSystem.UTC)
     before = utc.to_system(enums.TimeSystem.TAI).days_since_1950
     with pytest.raises(SAALError) as caught:

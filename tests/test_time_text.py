@@ -5,7 +5,7 @@ by hand where the table says so.
 """
 import math
 import random
-from datetime import datetime, timedelta
+from datetime import datetime, timedelta, timezone
 from decimal import Decimal
 from fractions import Fraction
 
@@ -137,6 +137,12 @@ def test_an_unreadable_dtg_gives_a_nan_count_and_libsaal_text(text, saal_lib):
     assert saal_lib.last_error() == f"DTGToUTC: unrecognised date-time group '{text}'"
 
 
+def test_an_unreadable_long_dtg_is_quoted_to_80_characters_with_its_length(saal_lib):
+    text = "2024/005 " + "9" * 400  # within the 512 bytes libsaal reads
+    assert math.isnan(Epoch.from_dtg(text, UTC).days_since_1950)
+    assert saal_lib.last_error() == f"DTGToUTC: unrecognised date-time group '{text[:80]}...' (409 characters)"
+
+
 @pytest.mark.parametrize("count", [math.nan, math.inf, -math.inf, 1e300, -1e300])
 def test_counts_that_cannot_be_written_give_empty_or_zero_forms(count):
     epoch = Epoch.from_days_since_1950(count, UTC)
@@ -243,7 +249,7 @@ def test_iso_reader_accepts(text, fields):
     ("2024-01-05t12:03:07", "'T'"),  # only the upper-case letter separates
     (" 2024-01-05T12:03:07", "year"),  # no trimming
     ("2024-01-05T12:03:07 ", "second"),
-    ("2024-01-05T12:03:07+01:00", "second"),  # no zone offsets: '07+01' is not a number
+    ("2024-01-05T12:03:07+01:00", "zone offsets such as '+01:00' are not understood"),
     ("-044-01-05T00:00:00.000", "year"),  # the leading '-' leaves an empty year piece
     ("2024-01T12:03:07", "day"),
     ("2024-01-05T12:03", "second"),
@@ -263,6 +269,46 @@ def test_malformed_iso_text_raises_value_error_naming_the_piece(text, named):
     for call in (TimeComponents.from_iso, lambda t: Epoch.from_iso(t, UTC)):
         message = refused(call, text)
         assert message.startswith(f"Cannot read the ISO 8601 text '{text}': ") and named in message
+
+
+NO_T = "no 'T' between the date and the time"
+OFFSET = "zone offsets such as '{}' are not understood (give UTC with a trailing Z or none)"
+
+
+@pytest.mark.parametrize("text, quoted, why", [
+    # Up to 80 characters a text is quoted whole; beyond, its first 80 and its length.
+    ("x" * 80, "'" + "x" * 80 + "'", NO_T),
+    ("x" * 81, "'" + "x" * 80 + "...' (81 characters)", NO_T),
+    ("x" * 1_000_000, "'" + "x" * 80 + "...' (1000000 characters)", NO_T),
+    # Characters, not bytes: a multibyte text is cut between characters and counted as len() counts.
+    ("\u00e9" * 79 + "\u20ac\u20ac", "'" + "\u00e9" * 79 + "\u20ac...' (81 characters)", NO_T),
+    ("\U0001f6f0" * 100, "'" + "\U0001f6f0" * 80 + "...' (100 characters)", NO_T),
+    # A piece quoted in the reason follows the same rule.
+    ("2024-01-05T12:03:" + "9x" * 50, "'2024-01-05T12:03:" + ("9x" * 50)[:63] + "...' (117 characters)",
+     "the second '" + "9x" * 40 + "...' (100 characters) is not a number"),
+    ("1" * 100 + "-01-05T12:03:07", "'" + "1" * 80 + "...' (115 characters)",
+     "the year '" + "1" * 80 + "...' (100 characters) is not a 32-bit integer"),
+    # What datetime.isoformat() writes for an aware time: the offset is named, not the piece it spoils.
+    (datetime(2024, 1, 5, 12, 3, 7, tzinfo=timezone.utc).isoformat(), "'2024-01-05T12:03:07+00:00'",
+     OFFSET.format("+00:00")),
+    (datetime(2024, 1, 5, 12, 3, 7, 250000, tzinfo=timezone(-timedelta(hours=5))).isoformat(),
+     "'2024-01-05T12:03:07.250000-05:00'", OFFSET.format("-05:00")),
+    ("2024-01-05T12:03:07+0530", "'2024-01-05T12:03:07+0530'", OFFSET.format("+0530")),
+    ("2024-01-05T12:03:07Z+01", "'2024-01-05T12:03:07Z+01'", "the second '07+01' is not a number"),
+    ("2024-01-05T12:03+01:00", "'2024-01-05T12:03+01:00'", OFFSET.format("+01:00")),
+    ("2024-01-05T12+01:00", "'2024-01-05T12+01:00'", OFFSET.format("+01:00")),
+    # A bad date is named as before, offset or not; a sign that is no offset is the piece's fault.
+    ("2024-1x-05T12:03:07+00:00", "'2024-1x-05T12:03:07+00:00'", "the month '1x' is not a 32-bit integer"),
+    ("2024-01-05T12:03:07+1", "'2024-01-05T12:03:07+1'", "the second '07+1' is not a number"),
+    ("2024-01-05T12:03:07+01:00:00", "'2024-01-05T12:03:07+01:00:00'", "the second '07+01' is not a number"),
+])
+def test_refusals_quote_at_most_80_characters_and_name_zone_offsets(text, quoted, why):
+    for call in (TimeComponents.from_iso, lambda t: Epoch.from_iso(t, UTC)):
+        assert refused(call, text) == f"Cannot read the ISO 8601 text {quoted}: {why}"
+
+
+def test_a_trailing_z_still_reads():
+    assert TimeComponents.from_iso("2024-01-05T12:03:07Z") == TimeComponents(2024, 1, 5, 12, 3, 7.0)
 
 
 def test_a_refused_iso_text_writes_no_abort_report(capfd):
@@ -304,7 +350,7 @@ def test_components_fields_are_read_and_written_unvalidated():
     c.month, c.day, c.second = 13, 0, 75.5
     c.year, c.hour, c.minute = -2 ** 31, 2 ** 31 - 1, -1
     assert (c.year, c.month, c.day, c.hour, c.minute, c.second) == (-2 ** 31, 13, 0, 2 ** 31 - 1, -1, 75.5)
-    with pytest.raises(OverflowError):
+    with pytest.raises(OverflowError, match="^argument 'year': "):
         c.year = 2 ** 31
     with pytest.raises(TypeError, match="^argument 'month': "):
         c.month = 1.5
@@ -312,7 +358,7 @@ def test_components_fields_are_read_and_written_unvalidated():
         c.second = "7"
     with pytest.raises(AttributeError, match="^can't delete attribute$"):
         del c.day
-    with pytest.raises(OverflowError):
+    with pytest.raises(OverflowError, match="^argument 'minute': "):
         TimeComponents(2024, 1, 5, 12, 2 ** 40, 0.0)
     assert (c.year, c.month) == (-2 ** 31, 13)
 

@@ -116,6 +116,13 @@ BAD_FILES = [
     ("empty-second-line", "ISS\n\n" + ISS[2] + "\n", ValueError, r"^Invalid TLE format: .*, line 2: .*not ''$"),
     ("multibyte-second-line", "ISS\n\u00e91 25544\n", ValueError, r"^Invalid TLE format: .*, line 2: .*not '\u00e9'$"),
     ("one-line", ISS[1] + "\n", ValueError, r"^Invalid TLE format: .* has 1 line\(s\); a TLE file needs at least two$"),
+    # Old Mac line ends make the whole file one line: the layout is named, not the line count.
+    ("cr-only-line-ends", "\r".join(SAMPLE_LINES[:6]) + "\r", ValueError,
+     r"^Invalid TLE format: .* uses CR-only line ends, which are not read; use LF or CRLF$"),
+    ("cr-only-without-a-last-end", "\r".join(ISS[1:]), ValueError, r" uses CR-only line ends"),
+    ("cr-only-with-a-bom", ("\ufeff" + "\r".join(ISS) + "\r"), ValueError, r" uses CR-only line ends"),
+    # One CRLF line is short, not CR-only.
+    ("one-crlf-line", ISS[1] + "\r\n", ValueError, r"^Invalid TLE format: .* has 1 line\(s\); a TLE file needs"),
     ("empty", "", ValueError, r" has 0 line\(s\)"),
 ]
 

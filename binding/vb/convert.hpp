@@ -76,6 +76,7 @@ struct FromPy<std::vector<T>> {
     while (PyObject* raw = PyIter_Next(iterator.get())) {
       Ref item = Ref::steal(raw);
       items.push_back(FromPy<T>::convert(item.get()));
+      check_signals_after(items.size());
     }
     if (PyErr_Occurred()) throw PythonErrorSet{};
     return items;
@@ -195,8 +196,10 @@ PyObject* to_py(std::optional<T>&& value) {
 template <class T>
 PyObject* to_py(std::vector<T>&& values) {
   Ref list = checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  for (std::size_t i = 0; i < values.size(); ++i)
+  for (std::size_t i = 0; i < values.size(); ++i) {
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_py(std::move(values[i])));
+    check_signals_after(i + 1);
+  }
   return list.release();
 }
 
@@ -220,10 +223,12 @@ PyObject* to_py(std::pair<A, B>&& values) {
 template <class K, class V, class C>
 PyObject* to_py(std::map<K, V, C>&& values) {
   Ref dict = checked(PyDict_New());
+  std::size_t done = 0;
   for (auto& [key, value] : values) {
     Ref k = Ref::steal(to_py(K(key)));
     Ref v = Ref::steal(to_py(std::move(value)));
     checked_status(PyDict_SetItem(dict.get(), k.get(), v.get()));
+    check_signals_after(++done);
   }
   return dict.release();
 }

@@ -21,12 +21,7 @@ ReleasedGil::ReleasedGil() noexcept
   released_ = true;
 }
 
-ReleasedGil::~ReleasedGil() {
-  take_back();
-  Py_XDECREF(raised_type_);
-  Py_XDECREF(raised_value_);
-  Py_XDECREF(raised_traceback_);
-}
+ReleasedGil::~ReleasedGil() { take_back(); }
 
 void ReleasedGil::take_back() noexcept {
   if (!released_) return;
@@ -39,28 +34,23 @@ void ReleasedGil::take_back() noexcept {
 // raises is kept for the end of the call.
 bool ReleasedGil::poll_signals(void* context) noexcept {
   auto& self = *static_cast<ReleasedGil*>(context);
-  if (self.raised_type_ != nullptr) return true;
+  if (self.raised_.any()) return true;
   PyEval_RestoreThread(self.state_);
   const int outside = exchange_gil_depth(self.depth_);
-  if (PyErr_CheckSignals() != 0) PyErr_Fetch(&self.raised_type_, &self.raised_value_, &self.raised_traceback_);
+  self.raised_.check_signals();
   exchange_gil_depth(outside);
   self.state_ = PyEval_SaveThread();
-  return self.raised_type_ != nullptr;
+  return self.raised_.any();
 }
 
 void ReleasedGil::finish() {
   take_back();
-  if (raised_type_ == nullptr) return;
-  PyErr_Restore(std::exchange(raised_type_, nullptr), std::exchange(raised_value_, nullptr),
-                std::exchange(raised_traceback_, nullptr));
-  throw PythonErrorSet{};
+  raised_.raise_if_any();
 }
 
 void ReleasedGil::finish_stopped() {
-  finish();
-  // Stopped without a handler's exception: only a caller's own stop request does that.
-  PyErr_SetNone(PyExc_KeyboardInterrupt);
-  throw PythonErrorSet{};
+  take_back();
+  raised_.raise_stopped();
 }
 
 }  // namespace vb

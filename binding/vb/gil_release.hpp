@@ -11,11 +11,9 @@
 // stop at its next stop point, its partial results are dropped and that exception is raised.
 #pragma once
 
-#include <type_traits>
 #include <utility>
 
-#include "src/foundation/cancellation.hpp"
-#include "binding/vb/python.hpp"
+#include "binding/vb/raised_by_signal.hpp"
 
 namespace vb {
 
@@ -41,29 +39,15 @@ class ReleasedGil {
   PyThreadState* state_ = nullptr;
   int depth_ = 0;
   bool released_ = false;
-  PyObject* raised_type_ = nullptr;  // the signal handler's exception, held until it is raised
-  PyObject* raised_value_ = nullptr;
-  PyObject* raised_traceback_ = nullptr;
+  RaisedBySignal raised_;
   cancellation::Token token_;
   cancellation::Scope scope_;
 };
 
 template <class Work>
 auto without_gil(Work&& work) -> decltype(std::forward<Work>(work)()) {
-  using R = decltype(std::forward<Work>(work)());
   ReleasedGil released;
-  try {
-    if constexpr (std::is_void_v<R>) {
-      std::forward<Work>(work)();
-      released.finish();
-    } else {
-      R result = std::forward<Work>(work)();
-      released.finish();
-      return result;
-    }
-  } catch (const cancellation::Stopped&) {
-    released.finish_stopped();
-  }
+  return run_stoppable(released, std::forward<Work>(work));
 }
 
 }  // namespace vb

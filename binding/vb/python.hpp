@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -57,6 +58,15 @@ inline Ref checked(PyObject* result) {
 }
 inline void checked_status(int status) {
   if (status < 0) throw_pending();
+}
+
+// Conversions between Python objects and the core's values run with the interpreter lock held and
+// can take seconds (a list of millions of samples): they look at the interpreter's signals every
+// few thousand items, so that Ctrl-C stops them within a second. What the handler raises is thrown
+// (PythonErrorSet); the objects made so far go with the unwinding.
+inline constexpr std::size_t kItemsBetweenSignalChecks = 4096;
+inline void check_signals_after(std::size_t items_done) {
+  if (items_done % kItemsBetweenSignalChecks == 0 && PyErr_CheckSignals() != 0) throw PythonErrorSet{};
 }
 
 // Sets the Python error indicator from an error value.

@@ -111,7 +111,7 @@ void parse_tuple_dict(const Signature& s, PyObject* args, PyObject* kwargs, PyOb
 void rewrap_argument_error(const char* name) noexcept {
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
-  if (type != PyExc_TypeError) {
+  if (type != PyExc_TypeError && type != PyExc_OverflowError) {
     PyErr_Restore(type, value, traceback);
     return;
   }
@@ -124,7 +124,7 @@ void rewrap_argument_error(const char* name) noexcept {
   }
   PyObject* message = PyUnicode_FromFormat("argument '%s': %U", name, text);
   Py_DECREF(text);
-  PyObject* rewrapped = message ? PyObject_CallOneArg(PyExc_TypeError, message) : nullptr;
+  PyObject* rewrapped = message ? PyObject_CallOneArg(type, message) : nullptr;
   Py_XDECREF(message);
   if (rewrapped == nullptr) {
     PyErr_Clear();
@@ -133,10 +133,10 @@ void rewrap_argument_error(const char* name) noexcept {
   }
   PyObject* cause = PyException_GetCause(value);  // new reference or NULL
   if (cause != nullptr) PyException_SetCause(rewrapped, cause);  // steals
+  PyErr_SetObject(type, rewrapped);
   Py_XDECREF(type);
   Py_XDECREF(value);
   Py_XDECREF(traceback);
-  PyErr_SetObject(PyExc_TypeError, rewrapped);
   Py_DECREF(rewrapped);
 }
 

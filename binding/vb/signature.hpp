@@ -31,8 +31,9 @@ void parse_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_
 // The same from a tuple and an optional dict (constructors).
 void parse_tuple_dict(const Signature& signature, PyObject* args, PyObject* kwargs, PyObject** out);
 
-// Rewraps the pending error for argument `name`: an exact TypeError becomes
-// TypeError("argument '<name>': <str(e)>") with the cause carried over; others stay as they are.
+// Rewraps the pending error for argument `name`: an exact TypeError or OverflowError becomes the
+// same type with "argument '<name>': <str(e)>" and the cause carried over (a negative or too large
+// integer names what it was given for, as a wrong type does); others stay as they are.
 void rewrap_argument_error(const char* name) noexcept;
 
 }  // namespace vb

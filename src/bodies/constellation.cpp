@@ -1,5 +1,7 @@
 #include "src/bodies/constellation.hpp"
 
+#include "src/foundation/cancellation.hpp"
+
 namespace vorantis {
 
 Constellation Constellation::clone() const {
@@ -100,6 +102,7 @@ vb::Result<Constellation> constellation_from_tle_catalog(const TLECatalog& catal
   // refuses the whole call: a member left out, or one that could never give a state, would go
   // unnoticed in a catalog of thousands. The members built so far hand their keys back.
   for (const auto& [id, tle] : catalog.tles) {
+    vb::cancellation::stop_point();  // the members built so far hand their keys back on the way out
     vb::Result<Satellite> member = satellite_try_from_tle(tle.clone());
     if (!member.ok()) {
       satellite_map_clear(constellation);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "src/ephemeris/sample_times.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "src/elements/keplerian_conversions.hpp"
 #include "src/propagation/sampled_states.hpp"
 #include "src/time/epoch_conversions.hpp"
@@ -32,6 +33,7 @@ std::optional<OrbitPlotData> satellite_get_plot_data(const Satellite& satellite,
                                orbit_plot_state_at(state.epoch, as_array(on_orbit.position), osculating.elements));
   });
   const auto add_sample = [&](double t) {
+    vb::cancellation::stop_point();
     const vb::Result<double> utc = epoch_utc_days(Epoch{t, start.time_system});
     return utc.ok() && states.add(utc.value());
   };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "src/elements/tle_properties.hpp"
+#include "src/foundation/cancellation.hpp"
 
 namespace vorantis {
 
@@ -54,6 +55,7 @@ std::vector<std::string> tle_catalog_keys(const TLECatalog& catalog) {
 OrbitPlotData tle_catalog_get_plot_data(const TLECatalog& catalog) {
   OrbitPlotData plot_data{.satellite_id = catalog.name.value_or(kUnnamedCatalogPlotId)};
   for (const auto& [id, tle] : catalog.tles) {
+    vb::cancellation::stop_point();
     const CartesianState state = tle_cartesian_state(tle);
     orbit_plot_data_push_state(plot_data, orbit_plot_state_at(tle.keplerian_state.epoch, as_array(state.position),
                                                               tle.keplerian_state.elements));

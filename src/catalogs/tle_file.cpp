@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/elements/tle_lines.hpp"
+#include "src/foundation/cancellation.hpp"
 #include "src/saal/get_set_string/file_argument.hpp"
 #include "src/saal/get_set_string/saal_text.hpp"
 #include "src/saal/get_set_string/text_argument.hpp"
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxTleFileBytes = std::size_t{256} << 20;
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
+    vb::cancellation::stop_point();
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -31,6 +33,12 @@ std::vector<std::string> split_lines(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return lines;
+}
+
+bool has_lone_carriage_return(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  return false;
 }
 
 // The first character whole, however many bytes it takes (the line is valid UTF-8 by now).
@@ -91,6 +99,11 @@ vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
   const std::vector<std::string> lines = split_lines(text);
   if (std::optional<vb::Error> nul = find_nul_byte(file_path, lines)) return std::move(*nul);
 
+  // A file from an old Mac ends its lines with a lone "\r": read as one line, it would be named
+  // by its line count alone, which says nothing of what to change.
+  if (lines.size() < 2 && has_lone_carriage_return(text))
+    return vb::value_error("Invalid TLE format: " + file_path +
+                           " uses CR-only line ends, which are not read; use LF or CRLF");
   if (lines.size() < 2)
     return vb::value_error("Invalid TLE format: " + file_path + " has " + std::to_string(lines.size()) +
                            " line(s); a TLE file needs at least two");
@@ -110,6 +123,7 @@ vb::Result<TLECatalog> tle_catalog_from_tle_file(const std::string& file_path) {
 
   TLECatalog catalog;
   for (std::size_t first = 0; first < lines.size(); first += set_size) {
+    vb::cancellation::stop_point();  // the sets read so far hand their keys back on the way out
     vb::Result<TLE> tle = set_size == 3 ? tle_from_lines(lines[first], lines[first + 1], lines[first + 2])
                                         : tle_from_lines(lines[first], lines[first + 1], std::nullopt);
     if (!tle.ok()) {

@@ -344,6 +344,7 @@ vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_acce
 HorizonSiteTrack horizon_site_track(const Ephemeris& site, double start, double end, double min_duration_days) {
   HorizonSiteTrack track{site.key, start, 0.5 * min_duration_days, {}};
   auto look = [&](double t) {
+    vb::cancellation::stop_point();
     track.looks.push_back(site_look_at(site, t));
     return track.looks.back().has_value();  // a scan ends at the first missing state, and so does the track
   };

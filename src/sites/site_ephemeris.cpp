@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "src/ephemeris/sample_times.hpp"
+#include "src/foundation/cancellation.hpp"
 
 namespace vorantis {
 
@@ -15,6 +16,7 @@ Ephemeris observatory_sample_ephemeris(const Observatory& site, const Epoch& sta
   if (sampling.start_only) return ephemeris;
 
   auto add_sample = [&](double t) {
+    vb::cancellation::stop_point();
     vb::Result<void> added = ext_eph_add_point(ephemeris.key, t, EphemerisPoint{observatory_teme_position(site, t), {}});
     if (!added.ok()) vb::abort(added.error().message);  // the ephemeris hands its key back on the way out
     return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/foundation/outcome.hpp"
+#include "src/foundation/quoted_text.hpp"
 
 namespace vorantis {
 namespace {
@@ -165,7 +166,24 @@ namespace {
 
 // A malformed text is the caller's input, not a broken invariant: a ValueError, never an abort.
 vb::Error refuse_iso(std::string_view text, std::string_view why) {
-  return vb::value_error("Cannot read the ISO 8601 text '" + std::string(text) + "': " + std::string(why));
+  return vb::value_error("Cannot read the ISO 8601 text " + vb::quoted_text(text) + ": " + std::string(why));
+}
+
+// The zone offset a time part ends in (+HH:MM, +HHMM or +HH after the time's last digit, or the
+// same with '-'), as datetime.isoformat() writes it; empty when there is none.
+std::string_view trailing_zone_offset(std::string_view time_part) {
+  const std::size_t sign = time_part.find_last_of("+-");
+  if (sign == std::string_view::npos || sign == 0 || !is_digit(time_part[sign - 1])) return {};
+  const std::string_view offset = time_part.substr(sign);
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+      if (!is_digit(offset[i])) return false;
+    return true;
+  };
+  const bool hours = offset.size() == 3 && digits(1, 2);
+  const bool hours_minutes = offset.size() == 5 && digits(1, 4);
+  const bool hours_colon_minutes = offset.size() == 6 && digits(1, 2) && offset[3] == ':' && digits(4, 2);
+  return hours || hours_minutes || hours_colon_minutes ? offset : std::string_view();
 }
 
 }  // namespace
@@ -203,9 +221,18 @@ vb::Result<TimeComponents> time_components_from_iso(std::string_view text) {
   };
   const Field integer_fields[] = {{date, 0, "date", "year"},  {date, 1, "date", "month"}, {date, 2, "date", "day"},
                                   {time, 0, "time", "hour"}, {time, 1, "time", "minute"}};
+  // Every reading of a time that carries a zone offset breaks on the offset's sign or colon: the
+  // offset, not the piece it spoils, is what the caller needs to hear about.
+  const std::string_view offset = trailing_zone_offset(halves[1]);
+  auto refuse_field = [&](const Field& field, std::string_view why) {
+    if (field.part == std::string_view("time") && !offset.empty())
+      return refuse_iso(text, "zone offsets such as '" + std::string(offset) +
+                                  "' are not understood (give UTC with a trailing Z or none)");
+    return refuse_iso(text, why);
+  };
   auto missing = [&](const Field& field) {
-    return refuse_iso(text, std::string("the ") + field.part + " part has no piece at index " +
-                                std::to_string(field.index) + " (the " + field.name + ")");
+    return refuse_field(field, std::string("the ") + field.part + " part has no piece at index " +
+                                   std::to_string(field.index) + " (the " + field.name + ")");
   };
   // Pieces are taken and read in order, so the first missing or unreadable one is the one named.
   int32_t values[5] = {};
@@ -214,14 +241,15 @@ vb::Result<TimeComponents> time_components_from_iso(std::string_view text) {
     if (field.index >= field.pieces.size()) return missing(field);
     const std::string_view p = field.pieces[field.index];
     const std::optional<int32_t> value = read_int32(p);
-    if (!value) return refuse_iso(text, std::string("the ") + field.name + " '" + std::string(p) + "' is not a 32-bit integer");
+    if (!value)
+      return refuse_field(field, std::string("the ") + field.name + " " + vb::quoted_text(p) + " is not a 32-bit integer");
     values[k] = *value;
   }
   const Field second_field{time, 2, "time", "second"};
   if (second_field.index >= time.size()) return missing(second_field);
   const std::string_view second_text = time[second_field.index];
   const std::optional<double> second = read_float(second_text);
-  if (!second) return refuse_iso(text, "the second '" + std::string(second_text) + "' is not a number");
+  if (!second) return refuse_field(second_field, "the second " + vb::quoted_text(second_text) + " is not a number");
   return TimeComponents{values[0], values[1], values[2], values[3], values[4], *second};
 }
 

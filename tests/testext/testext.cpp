@@ -92,6 +92,18 @@ std::optional<Counter> maybe_counter(bool present) {
   return std::nullopt;
 }
 std::map<std::string, int64_t> small_map() { return {{"a", 1}, {"b", 2}}; }
+// Results large enough that turning them into Python objects takes a second or more.
+std::vector<Counter> many_counters(int64_t n) {
+  std::vector<Counter> counters;
+  counters.reserve(static_cast<std::size_t>(n));
+  for (int64_t k = 0; k < n; ++k) counters.emplace_back(k);
+  return counters;
+}
+std::map<int64_t, Counter> numbered_counters(int64_t n) {
+  std::map<int64_t, Counter> counters;
+  for (int64_t k = 0; k < n; ++k) counters.emplace_hint(counters.end(), k, Counter(k));
+  return counters;
+}
 void abort_now(std::string message) { vb::abort(message); }
 vb::Result<double> fail_with(std::string kind, std::string message) {
   if (kind == "value") return vb::value_error(message);
@@ -372,6 +384,8 @@ PyMODINIT_FUNC PyInit__vorantis_testext(void) {
         .function<&copy_counter>("copy_counter", {{"counter"}})
         .function<&maybe_counter>("maybe_counter", {{"present"}})
         .function<&small_map>("small_map")
+        .function<&many_counters>("many_counters", {{"n"}})
+        .function<&numbered_counters>("numbered_counters", {{"n"}})
         .function<&abort_now>("abort_now", {{"message"}})
         .function<&fail_with>("fail_with", {{"kind"}, {"message"}})
         .function<&meet_without_gil>("meet_without_gil", {{"parties"}})

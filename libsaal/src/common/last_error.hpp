@@ -36,6 +36,20 @@ inline std::string quoted(std::string_view text) {
   return out;
 }
 
+// Wraps a caller's text in single quotes for a message, cut to its first 80 characters (UTF-8 lead
+// bytes) with its length after it when longer: "'<first 80>...' (<n> characters)". A field of a
+// file or a text argument can be of any length; the message stays readable.
+inline std::string quoted_input(std::string_view text) {
+  constexpr std::size_t kShown = 80;
+  std::size_t characters = 0, cut = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kShown) cut = i;
+  }
+  if (characters <= kShown) return quoted(text);
+  return quoted(std::string(text.substr(0, cut)) + "...") + " (" + std::to_string(characters) + " characters)";
+}
+
 namespace detail {
 inline void append(std::string& out, std::string_view s) { out += s; }
 inline void append(std::string& out, const char* s) { out += s; }

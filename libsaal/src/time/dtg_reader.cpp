@@ -142,7 +142,7 @@ SAAL_API double DTGToUTC(const char* dtg) {
       [&] {
         const std::string_view text = dtg != nullptr ? dtg : "";
         if (const std::optional<double> ds50 = dtg::read_any(dtg::trim(text))) return *ds50;
-        fail("DTGToUTC", "unrecognised date-time group ", quoted(text));
+        fail("DTGToUTC", "unrecognised date-time group ", quoted_input(text));
         return dtg::kNaN;
       },
       [] { return dtg::kNaN; });

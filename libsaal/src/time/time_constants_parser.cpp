@@ -136,13 +136,13 @@ class Parser {
     if (fields.empty()) return std::nullopt;
     if (fields[0] == "LEAP") return read_leap(fields);
     if (fields[0] == "UT1") return read_ut1(fields);
-    return "unknown keyword " + quoted(fields[0]);
+    return "unknown keyword " + quoted_input(fields[0]);
   }
 
   static Reason read_date_field(const std::vector<std::string_view>& fields, double& ds50) {
     const std::string_view text = fields.size() > 1 ? fields[1] : std::string_view();
     const std::optional<double> date = read_date(text);
-    if (!date) return "bad date " + quoted(text);
+    if (!date) return "bad date " + quoted_input(text);
     ds50 = *date;
     return std::nullopt;
   }
@@ -151,10 +151,10 @@ class Parser {
   static Reason read_values(const std::vector<std::string_view>& fields, std::size_t count, double* values) {
     for (std::size_t k = 0; k < count; ++k) {
       const std::optional<double> value = read_number(fields[2 + k]);
-      if (!value) return "bad number " + quoted(fields[2 + k]);
+      if (!value) return "bad number " + quoted_input(fields[2 + k]);
       values[k] = *value;
     }
-    if (fields.size() > 2 + count) return "extra field " + quoted(fields[2 + count]);
+    if (fields.size() > 2 + count) return "extra field " + quoted_input(fields[2 + count]);
     return std::nullopt;
   }
 
@@ -184,7 +184,7 @@ class Parser {
     const std::size_t count = given == 1 ? 1 : 3;
     double values[3] = {0.0, 0.0, 0.0};
     if (Reason r = read_values(fields, count, values)) return r;
-    if (!(std::fabs(values[0]) < 1.0)) return "UT1-UTC " + quoted(fields[2]) + " must be below 1 s in magnitude";
+    if (!(std::fabs(values[0]) < 1.0)) return "UT1-UTC " + quoted_input(fields[2]) + " must be below 1 s in magnitude";
     if (ut1_value_count_ != 0 && ut1_value_count_ != count) return "UT1 rows mix 1 and 3 values";
     if (!table_->ut1.empty())
       if (Reason r = check_increasing(ds50, table_->ut1.back().ds50, previous_ut1_date_)) return r;

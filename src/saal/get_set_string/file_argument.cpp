@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "src/foundation/cancellation.hpp"
+
 namespace vorantis {
 namespace {
 
@@ -65,6 +67,7 @@ vb::Result<std::string> read_regular_file(const std::string& path, std::size_t m
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
   for (;;) {
+    vb::cancellation::stop_point();  // a slow or remote disk can take longer than a second
     const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
