@@ -1,7 +1,8 @@
 // Which pairs of a catalog's members the all-pairs close-approach search must look at, and where in
-// the span: every member is placed by SGP4 at instants a few seconds apart, and at each instant
+// the span: every member is placed by SGP4 at instants of its own speed class, and at each instant
 // only members in neighbouring cells of a spatial grid are paired and sieved. The cost grows with
-// members times instants, not with the number of pairs.
+// each member's own instants, not with the number of pairs, and no member's states set how often,
+// or in how wide cells, the others are looked at.
 #pragma once
 
 #include <cstddef>
@@ -28,12 +29,15 @@ struct CandidatePair {
   std::vector<SampleRun> runs;
 };
 
-// The candidate pairs, by primary and then secondary. A pair left out, or an instant outside its
-// runs, is one where the search over the members' ephemerides cannot meet a distance under the
-// threshold, so searching the runs gives what searching the whole scan gives. A member whose track
-// the sieve cannot bound, or that SGP4 cannot place at one of the instants, is paired with every
-// other member over the whole scan. Runs on the pool; the result does not depend on its size.
+// The candidate pairs over the samples `block` of the scan (the runs lie inside it), by primary and
+// then secondary. A pair left out, or an instant of the block outside its runs, is one where the
+// search over the members' ephemerides cannot meet a distance under the threshold, so searching
+// the runs gives what searching the block gives. A member whose track the sieve cannot bound is
+// paired with every other member over the whole block; one that SGP4 cannot place at one of its
+// instants, with every other member around that instant. Runs on the pool; the result does not
+// depend on its size.
 std::vector<CandidatePair> close_approach_candidates(std::span<const ScreenedMember> members,
-                                                     const CloseApproachScan& scan, double threshold);
+                                                     const CloseApproachScan& scan, SampleRun block,
+                                                     double threshold);
 
 }  // namespace vorantis

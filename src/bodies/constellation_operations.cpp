@@ -7,7 +7,6 @@
 #include <span>
 
 #include "src/foundation/thread_pool.hpp"
-#include "src/bodies/close_approach_candidates.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/bodies/satellite_screening.hpp"
 #include "src/ephemeris/apsis_prefilter.hpp"
@@ -37,11 +36,9 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
 // look-ups, few enough that every core gets batches of a 10,000-member catalog.
 constexpr std::size_t kStatesPerBatch = 256;
 
-// The largest distance between the ephemeris' interpolated position and SGP4's own half-way
-// between neighbouring samples; NaN when either cannot be had there. SGP4 places every half-way
-// time through the batch path, a block of times per call, so the cost grows with the span alone
-// (a resonant deep-space set walks its resonance once per block, not once per time).
-double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
+}  // namespace
+
+double ephemeris_interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
                            const std::vector<SampledState>& nodes) {
   if (nodes.size() < 2) return 0.0;
   if (!satellite.propagator) return std::numeric_limits<double>::quiet_NaN();
@@ -65,6 +62,8 @@ double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeri
   if (!halfway.finish() || !complete) return std::numeric_limits<double>::quiet_NaN();
   return worst;
 }
+
+namespace {
 
 // A satellite without a Keplerian state is never paired. Radii are not compared here: the mean
 // elements' apsides miss SGP4's short-period terms, and the sieve after this test works from the
@@ -105,7 +104,7 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
     if (!ephemeris) return std::nullopt;
     SieveTrack track;
     if (with_tracks)
-      track = sieve_track(nodes, satellite_periapsis(satellite), interpolation_error(satellite, *ephemeris, nodes));
+      track = sieve_track(nodes, satellite_periapsis(satellite), ephemeris_interpolation_error(satellite, *ephemeris, nodes));
     return MemberEphemeris{std::move(*ephemeris), &satellite, track};
   });
 }
@@ -219,39 +218,6 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
         const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
         if (!secondary) return std::nullopt;
         return search_pair(*primary, *secondary, distance_threshold, satellite_pair_propagators(satellite, member));
-      });
-  return report;
-}
-
-vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
-                                                                            const Epoch& start, const Epoch& end,
-                                                                            double distance_threshold) {
-  vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
-  if (!sampling.ok()) return std::move(sampling).error();
-  CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  if (span_runs_backwards(start, end)) return report;
-  std::vector<MemberEphemeris> listed = constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
-  // A member without a Keplerian state is never paired.
-  std::erase_if(listed, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
-  if (listed.size() < 2) return report;
-  // Every member was sampled over the same span, so the first one's scan is every pair's.
-  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(listed.front().ephemeris);
-  if (!scan.ok()) return std::move(scan).error();
-  if (!scan.value()) return report;
-
-  std::vector<ScreenedMember> screened;
-  screened.reserve(listed.size());
-  for (const MemberEphemeris& member : listed) screened.push_back(ScreenedMember{&*member.satellite->propagator, member.track});
-  const std::vector<CandidatePair> candidates = close_approach_candidates(screened, *scan.value(), distance_threshold);
-  // The candidates come by primary and then secondary, so the report keeps that order.
-  report.close_approaches =
-      vb::pool::ordered_collect<CloseApproach>(candidates.size(), [&](std::size_t k) -> std::optional<CloseApproach> {
-        const CandidatePair& pair = candidates[k];
-        const MemberEphemeris& primary = listed[pair.primary];
-        const MemberEphemeris& secondary = listed[pair.secondary];
-        return ephemeris_close_approach_over_runs(primary.ephemeris, secondary.ephemeris, distance_threshold,
-                                                  *scan.value(), pair.runs,
-                                                  satellite_pair_propagators(*primary.satellite, *secondary.satellite));
       });
   return report;
 }

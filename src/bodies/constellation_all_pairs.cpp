@@ -1,0 +1,195 @@
+// The all-pairs close-approach report, worked through its span in blocks of scan samples.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "src/bodies/close_approach_candidates.hpp"
+#include "src/bodies/constellation_operations.hpp"
+#include "src/bodies/satellite_screening.hpp"
+#include "src/ephemeris/close_approach_search.hpp"
+#include "src/elements/sampling_guard.hpp"
+#include "src/foundation/cancellation.hpp"
+#include "src/foundation/thread_pool.hpp"
+#include "src/propagation/sampled_states.hpp"
+
+namespace vorantis {
+namespace {
+
+// Ephemeris points held at once, all members' over one block together: a few hundred MB in the
+// store, and blocks long enough that their ends cost nothing beside them.
+constexpr std::size_t kPointsPerBlock = 1'000'000;
+// Slack on the span's end (days), as the sampling loops have it.
+constexpr double kEndSlack = 1e-10;
+
+// A member and what one block made of it.
+struct BlockMember {
+  std::optional<Ephemeris> ephemeris;
+  SieveTrack track;
+  bool failed = false;  // SGP4 could not place it at one of the block's samples
+};
+
+// The scan of a span sampled every ten minutes from its start: its samples are the ephemerides'
+// own nodes, start + k x ten minutes while they lie before the end (within the slack).
+CloseApproachScan scan_from(double start, double end) {
+  const auto inside = [&](double k) {
+    const double t = start + k * kCloseApproachStep;
+    return std::abs(t - end) < kEndSlack || end > t;
+  };
+  double k = std::max(0.0, std::floor((end - start) / kCloseApproachStep));
+  while (k > 0.0 && !inside(k)) k -= 1.0;
+  while (inside(k + 1.0)) k += 1.0;
+  const auto steps = static_cast<std::size_t>(k);
+  return CloseApproachScan{start, start + k * kCloseApproachStep, steps, steps};
+}
+
+// The member's ephemeris at the scan's samples of the block, every state also kept as a node.
+// Absent, and failed, when SGP4 cannot place it at one of them.
+BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& scan, const SampleRun& block) {
+  BlockMember out;
+  const InertialPropagator& propagator = *satellite.propagator;
+  const double first_time = scan.time(block.first);
+  const std::optional<CartesianState> first = propagator.state_at(Epoch{first_time, TimeSystem::UTC});
+  if (!first) return BlockMember{std::nullopt, {}, true};
+  Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
+  std::vector<SampledState> nodes;
+  nodes.reserve(block.last - block.first + 1);
+  nodes.push_back({first_time, {as_array(first->position), as_array(first->velocity)}});
+  SampledStates points(propagator, [&](std::span<const double> times, std::span<const double> pos_vel) {
+    vb::Result<void> added = ext_eph_add_points(ephemeris.key, times, pos_vel);
+    if (!added.ok()) vb::abort(added.error().message);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      const double* s = pos_vel.data() + 6 * k;
+      nodes.push_back({times[k], EphemerisPoint{{s[0], s[1], s[2]}, {s[3], s[4], s[5]}}});
+    }
+  });
+  bool complete = true;
+  for (std::size_t k = block.first + 1; complete && k <= block.last; ++k) {
+    vb::cancellation::stop_point();
+    complete = points.add(scan.time(k));
+  }
+  if (!complete || !points.finish()) return BlockMember{std::nullopt, {}, true};
+  out.track = sieve_track(nodes, satellite_periapsis(satellite), ephemeris_interpolation_error(satellite, ephemeris, nodes));
+  out.ephemeris.emplace(std::move(ephemeris));
+  return out;
+}
+
+// A pair's closest approach so far, by the members' places in the list.
+struct Found {
+  uint32_t primary = 0, secondary = 0;
+  CloseApproach approach;
+};
+
+// Merges a later block's approaches into the earlier ones: of one pair the earlier stays unless the
+// later is strictly closer, as within one search.
+void merge_found(std::vector<Found>& found, std::vector<Found>&& later) {
+  std::vector<Found> merged;
+  merged.reserve(found.size() + later.size());
+  auto a = found.begin(), b = later.begin();
+  const auto key = [](const Found& f) { return std::pair(f.primary, f.secondary); };
+  while (a != found.end() || b != later.end()) {
+    if (b == later.end() || (a != found.end() && key(*a) < key(*b))) {
+      merged.push_back(std::move(*a++));
+    } else if (a == found.end() || key(*b) < key(*a)) {
+      merged.push_back(std::move(*b++));
+    } else {
+      merged.push_back(b->approach.distance < a->approach.distance ? std::move(*b) : std::move(*a));
+      ++a, ++b;
+    }
+  }
+  found = std::move(merged);
+}
+
+}  // namespace
+
+vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
+                                                                            const Epoch& start, const Epoch& end,
+                                                                            double distance_threshold) {
+  vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
+  if (!sampling.ok()) return std::move(sampling).error();
+  CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
+  if (span_runs_backwards(start, end)) return report;
+
+  // A member without a propagator has no ephemeris, and one without a Keplerian state is never paired.
+  std::vector<const Satellite*> listed;
+  for (const auto& [key, satellite] : constellation_members(constellation))
+    if (satellite->propagator && satellite->keplerian_state) listed.push_back(satellite);
+  if (listed.size() < 2) return report;
+
+  // A span shorter than four steps is sampled at a quarter of itself, as every ephemeris of it is:
+  // one block, the members' own ephemerides.
+  if (sampling.value().start_only || sampling.value().step != kCloseApproachStep) {
+    vb::Result<std::size_t> total = sampling_total_point_count(5, listed.size());
+    if (!total.ok()) return std::move(total).error();
+    std::vector<MemberEphemeris> members =
+        constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
+    std::erase_if(members, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
+    if (members.size() < 2) return report;
+    vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(members.front().ephemeris);
+    if (!scan.ok()) return std::move(scan).error();
+    if (!scan.value()) return report;
+    std::vector<ScreenedMember> screened;
+    for (const MemberEphemeris& m : members) screened.push_back(ScreenedMember{&*m.satellite->propagator, m.track});
+    const SampleRun whole{0, scan.value()->last};
+    const std::vector<CandidatePair> candidates =
+        close_approach_candidates(screened, *scan.value(), whole, distance_threshold);
+    report.close_approaches =
+        vb::pool::ordered_collect<CloseApproach>(candidates.size(), [&](std::size_t k) -> std::optional<CloseApproach> {
+          const CandidatePair& pair = candidates[k];
+          const MemberEphemeris& a = members[pair.primary];
+          const MemberEphemeris& b = members[pair.secondary];
+          return ephemeris_close_approach_over_runs(a.ephemeris, b.ephemeris, distance_threshold, *scan.value(),
+                                                    pair.runs, satellite_pair_propagators(*a.satellite, *b.satellite));
+        });
+    return report;
+  }
+
+  vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
+  if (!utc.ok()) return std::move(utc).error();
+  const CloseApproachScan scan = scan_from(utc.value().start, utc.value().end);
+  // Consecutive blocks share their boundary sample, so every step of the scan lies in one block.
+  const std::size_t steps_per_block = std::max<std::size_t>(1, kPointsPerBlock / listed.size());
+  vb::Result<std::size_t> held =
+      sampling_total_point_count(std::min(steps_per_block, scan.last) + 1, listed.size());
+  if (!held.ok()) return std::move(held).error();
+
+  std::vector<char> failed(listed.size(), 0);
+  std::vector<Found> found;
+  for (std::size_t first = 0;;) {
+    const SampleRun block{first, std::min(scan.last, first + steps_per_block)};
+    std::vector<BlockMember> sampled(listed.size());
+    vb::pool::parallel_for(listed.size(), [&](std::size_t i) {
+      if (!failed[i]) sampled[i] = sample_block(*listed[i], scan, block);
+    });
+    std::vector<uint32_t> placed;  // the members with an ephemeris of the block, by list place
+    std::vector<ScreenedMember> screened;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (sampled[i].failed) failed[i] = 1;
+      if (!sampled[i].ephemeris) continue;
+      placed.push_back(static_cast<uint32_t>(i));
+      screened.push_back(ScreenedMember{&*listed[i]->propagator, sampled[i].track});
+    }
+    const std::vector<CandidatePair> candidates = close_approach_candidates(screened, scan, block, distance_threshold);
+    std::vector<std::optional<CloseApproach>> approaches(candidates.size());
+    vb::pool::parallel_for(candidates.size(), [&](std::size_t k) {
+      const CandidatePair& pair = candidates[k];
+      const uint32_t a = placed[pair.primary], b = placed[pair.secondary];
+      approaches[k] = ephemeris_close_approach_over_runs(*sampled[a].ephemeris, *sampled[b].ephemeris,
+                                                         distance_threshold, scan, pair.runs,
+                                                         satellite_pair_propagators(*listed[a], *listed[b]));
+    });
+    std::vector<Found> in_block;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+      if (approaches[k])
+        in_block.push_back(Found{placed[candidates[k].primary], placed[candidates[k].secondary], std::move(*approaches[k])});
+    merge_found(found, std::move(in_block));
+    if (block.last >= scan.last) break;
+    first = block.last;
+  }
+  // A member SGP4 could not place at every sample of the span is left out of the report whole.
+  std::erase_if(found, [&](const Found& f) { return failed[f.primary] || failed[f.secondary]; });
+  report.close_approaches.reserve(found.size());
+  for (Found& f : found) report.close_approaches.push_back(std::move(f.approach));
+  return report;
+}
+
+}  // namespace vorantis
