@@ -64,11 +64,19 @@ constexpr double kApsisMargin = 0.98;
 constexpr double kChordMargin = 1.0;
 constexpr double kGravity = 398600.8;  // km^3/s^2, SGP4's WGS-72
 // States held at once: a window of instants for every member (48 bytes each).
-constexpr std::size_t kStatesPerWindow = std::size_t{1} << 20;
+constexpr std::size_t kStatesPerWindow = std::size_t{1} << 19;
+// Instants per libsaal call at least (a deep-space set walks its resonance from epoch once per
+// call), and the pieces a member's instants in one window are cut into at most.
+constexpr std::size_t kInstantsPerCall = 8192;
+constexpr std::size_t kCallsPerWindow = 16;
 // Members per libsaal call: cut by index, never by the pool, so the states do not depend on it.
 constexpr std::size_t kMembersPerCall = 32;
-// Grid instants sieved between two merges of what they kept: bounds the pairs held at once.
+// Tasks run between two merges of what they kept, and the tasks a class's instants in one window
+// of samples are cut into: few enough merges, and pairs held at once of at most 16 tasks.
 constexpr std::size_t kTasksPerMerge = 16;
+constexpr std::size_t kTasksPerClass = 64;
+// A class of this many members or fewer pairs them all without a grid.
+constexpr std::size_t kGridlessMembers = 16;
 // Slack on the windows for the rounding of day counts (relative, and seconds).
 constexpr double kWindowSlack = 1e-9;
 constexpr double kWindowSlackSeconds = 1e-3;
@@ -335,48 +343,127 @@ class Screening {
     return static_cast<std::size_t>(std::max(1.0, samples));
   }
 
-  // Members first..first + size of a group at every instant of the window, into the group's states
-  // (instant-major over all n of its members); absent or non-finite states stay kNowhere.
-  void place(std::span<const InertialPropagator* const> propagators, std::size_t first, std::size_t size,
-             ClassStates& out) const {
-    const std::size_t n = propagators.size(), count = out.times.count();
-    std::vector<double> times(count);
-    for (std::size_t m = 0; m < count; ++m) times[m] = out.times.time(m);
+  // Members first..first + size of a group at those instants of the window where one of them is
+  // active, into the group's states (instant-major over all n of its members); the others stay
+  // kNowhere. Where SGP4 gives no finite state, (member, instant) goes to `failed`.
+  void place(std::span<const uint32_t> group, std::span<const InertialPropagator* const> propagators,
+             std::size_t first, std::size_t size, SampleRun instants_of_call, ClassStates& out,
+             std::vector<std::pair<uint32_t, uint32_t>>& failed) const {
+    const std::size_t n = propagators.size();
+    std::vector<double> times;
+    std::vector<uint32_t> instants;
+    for (std::size_t m = instants_of_call.first; m < instants_of_call.last; ++m) {
+      const double t = out.times.time(m);
+      const std::size_t step = step_of(t);
+      bool wanted = false;
+      for (std::size_t k = first; !wanted && k < first + size; ++k) wanted = active(group[k], step);
+      if (!wanted) continue;
+      times.push_back(t);
+      instants.push_back(static_cast<uint32_t>(m));
+    }
+    if (times.empty()) return;
     const std::vector<std::optional<CartesianState>> found =
         inertial_propagators_states_at(propagators.subspan(first, size), times);
     for (std::size_t k = 0; k < size; ++k)
-      for (std::size_t m = 0; m < count; ++m)
-        if (const std::optional<CartesianState>& state = found[k * count + m]) {
-          const EphemerisPoint point{as_array(state->position), as_array(state->velocity)};
-          if (finite_point(point)) out.states[m * n + first + k] = point;
-        }
+      for (std::size_t q = 0; q < times.size(); ++q) {
+        const std::optional<CartesianState>& state = found[k * times.size() + q];
+        const EphemerisPoint point = state ? EphemerisPoint{as_array(state->position), as_array(state->velocity)} : kNowhere;
+        if (finite_point(point)) out.states[instants[q] * n + first + k] = point;
+        else failed.emplace_back(group[k], instants[q]);
+      }
   }
 
-  // Every placed member at every instant of its own over the window.
+  // Every placed member at its own instants over the window.
   void place_all() {
     struct Call {
       std::size_t group, first, size;  // group: a class, or classes_.size() + an outlier
+      SampleRun instants;              // first..last - 1
+    };
+    // A few members over a long window are cut in time too, so that every core gets a share.
+    const auto cut = [&](std::size_t group, std::size_t first, std::size_t size, std::size_t count,
+                         std::vector<Call>& calls) {
+      const std::size_t per_call = std::max(kInstantsPerCall, (count + kCallsPerWindow - 1) / kCallsPerWindow);
+      for (std::size_t m = 0; m < count; m += per_call)
+        calls.push_back(Call{group, first, size, SampleRun{m, std::min(count, m + per_call)}});
     };
     std::vector<Call> calls;
     std::vector<std::vector<const InertialPropagator*>> propagators(classes_.size() + outliers_.size());
+    std::vector<std::vector<uint32_t>> outlier_groups(outliers_.size());
     for (std::size_t c = 0; c < classes_.size(); ++c) {
       const std::vector<uint32_t>& members = classes_[c].members;
       class_states_[c].states.assign(members.size() * class_states_[c].times.count(), kNowhere);
       for (uint32_t i : members) propagators[c].push_back(members_[i].propagator);
       for (std::size_t first = 0; first < members.size(); first += kMembersPerCall)
-        calls.push_back(Call{c, first, std::min(kMembersPerCall, members.size() - first)});
+        cut(c, first, std::min(kMembersPerCall, members.size() - first), class_states_[c].times.count(), calls);
     }
     for (std::size_t o = 0; o < outliers_.size(); ++o) {
       outlier_states_[o].states.assign(outlier_states_[o].times.count(), kNowhere);
       propagators[classes_.size() + o].push_back(members_[outliers_[o].member].propagator);
-      calls.push_back(Call{classes_.size() + o, 0, 1});
+      outlier_groups[o].push_back(outliers_[o].member);
+      cut(classes_.size() + o, 0, 1, outlier_states_[o].times.count(), calls);
     }
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> failed(calls.size());
     vb::pool::parallel_for(calls.size(), [&](std::size_t k) {
       vb::cancellation::stop_point();
       const Call& call = calls[k];
-      ClassStates& out = call.group < classes_.size() ? class_states_[call.group]
-                                                      : outlier_states_[call.group - classes_.size()];
-      place(propagators[call.group], call.first, call.size, out);
+      const bool of_class = call.group < classes_.size();
+      ClassStates& out = of_class ? class_states_[call.group] : outlier_states_[call.group - classes_.size()];
+      const std::vector<uint32_t>& group = of_class ? classes_[call.group].members : outlier_groups[call.group - classes_.size()];
+      place(group, propagators[call.group], call.first, call.size, call.instants, out, failed[k]);
+    });
+    unplaced_.clear();
+    for (const auto& f : failed) unplaced_.insert(unplaced_.end(), f.begin(), f.end());
+  }
+
+  // The step of the scan that holds t, within the window.
+  std::size_t step_of(double t) const {
+    const double k = std::floor((t - scan_.start) / kCloseApproachStep);
+    const std::size_t last_step = window_.last > window_.first ? window_.last - 1 : window_.first;
+    return k <= static_cast<double>(window_.first) ? window_.first : std::min(last_step, static_cast<std::size_t>(k));
+  }
+
+  // Whether the member is looked at around the step: its radii come within the threshold of another
+  // member's over it or a step beside it (an instant's window reaches at most half a step into the next).
+  bool active(uint32_t member, std::size_t step) const {
+    if (active_.empty()) return true;
+    const std::size_t steps = active_steps_;
+    const std::size_t k = step - window_.first;
+    const char* row = active_.data() + static_cast<std::size_t>(member) * steps;
+    return row[k] || (k > 0 && row[k - 1]) || (k + 1 < steps && row[k + 1]);
+  }
+
+  // For every step of the window, which placed members' radii come within the threshold of another's.
+  void mark_active() {
+    active_.clear();
+    bool known = false;
+    for (std::size_t i = 0; i < members_.size() && !known; ++i) known = placement_[i].placed && !members_[i].step_radii.empty();
+    if (!known) return;
+    active_steps_ = std::max<std::size_t>(1, window_.last - window_.first);
+    active_.assign(members_.size() * active_steps_, 0);
+    vb::pool::parallel_for(active_steps_, [&](std::size_t k) {
+      const std::size_t step = window_.first + k - block_.first;
+      std::vector<std::pair<RadiusBounds, uint32_t>> radii;
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (!placement_[i].placed) continue;
+        const std::span<const RadiusBounds> own = members_[i].step_radii;
+        const RadiusBounds bounds = step < own.size() ? own[step] : RadiusBounds{};
+        radii.emplace_back(bounds, static_cast<uint32_t>(i));
+      }
+      // Sorted by the lowest radius, a member's range meets another's if it meets the highest of those
+      // before it or the lowest of those after it. A NaN bound sorts first and meets everything.
+      const auto low = [](const RadiusBounds& b) { return b.lowest == b.lowest ? b.lowest : -1.0; };
+      std::sort(radii.begin(), radii.end(), [&](const auto& a, const auto& b) {
+        return std::pair(low(a.first), a.second) < std::pair(low(b.first), b.second);
+      });
+      double highest_before = -std::numeric_limits<double>::infinity();
+      for (std::size_t q = 0; q < radii.size(); ++q) {
+        const RadiusBounds& b = radii[q].first;
+        const double hi = b.highest == b.highest ? b.highest : std::numeric_limits<double>::infinity();
+        const bool before = !(low(b) - threshold_ > highest_before);
+        const bool after = q + 1 < radii.size() && !(low(radii[q + 1].first) - threshold_ > hi);
+        if (before || after) active_[radii[q].second * active_steps_ + k] = 1;
+        highest_before = std::max(highest_before, hi);
+      }
     });
   }
 
@@ -388,30 +475,52 @@ class Screening {
     outlier_states_.assign(outliers_.size(), ClassStates{});
     for (std::size_t o = 0; o < outliers_.size(); ++o)
       outlier_states_[o].times = grid_times(t0, t1, outliers_[o].step * kDaysPerSecond);
+    window_ = window;
+    mark_active();
     place_all();
     outlier_steps();
-    window_ = window;
     radius_ranges();
     pair_where_unplaced();
 
-    // One task per class instant, then one per outlier.
-    std::vector<std::pair<uint32_t, uint32_t>> tasks;
-    for (std::size_t c = 0; c < classes_.size(); ++c)
-      if (!classes_[c].members.empty())
-        for (std::size_t m = 0; m < class_states_[c].times.count(); ++m)
-          tasks.emplace_back(static_cast<uint32_t>(c), static_cast<uint32_t>(m));
+    // Runs of a class's instants, then one task per outlier.
+    struct Task {
+      uint32_t group, first, last;  // a class and its instants first..last - 1, or an outlier
+    };
+    std::vector<Task> tasks;
+    for (std::size_t c = 0; c < classes_.size(); ++c) {
+      if (classes_[c].members.empty()) continue;
+      const std::size_t count = class_states_[c].times.count();
+      const std::size_t per_task = (count + kTasksPerClass - 1) / kTasksPerClass;
+      for (std::size_t m = 0; m < count; m += per_task)
+        tasks.push_back(Task{static_cast<uint32_t>(c), static_cast<uint32_t>(m),
+                             static_cast<uint32_t>(std::min(count, m + per_task))});
+    }
     const auto outlier_task = static_cast<uint32_t>(classes_.size());
-    for (std::size_t o = 0; o < outliers_.size(); ++o) tasks.emplace_back(outlier_task, static_cast<uint32_t>(o));
+    for (std::size_t o = 0; o < outliers_.size(); ++o) tasks.push_back(Task{outlier_task, static_cast<uint32_t>(o), 0});
     std::vector<std::vector<Kept>> found(std::min(kTasksPerMerge, tasks.size()));
     for (std::size_t first = 0; first < tasks.size(); first += kTasksPerMerge) {
       const std::size_t size = std::min(kTasksPerMerge, tasks.size() - first);
       vb::pool::parallel_for(size, [&](std::size_t k) {
-        vb::cancellation::stop_point();
         std::vector<Kept>& out = found[k];
         out.clear();
-        const auto [group, index] = tasks[first + k];
-        if (group == outlier_task) sieve_outlier(index, out);
-        else sieve_class_instant(group, index, out);
+        const Task& task = tasks[first + k];
+        if (task.group == outlier_task) {
+          vb::cancellation::stop_point();
+          sieve_outlier(task.first, out);
+          merge_runs(out, 0);
+          return;
+        }
+        // What the task keeps stays joined as it goes, so it holds about one run per pair.
+        std::size_t joined = 0;
+        for (uint32_t m = task.first; m < task.last; ++m) {
+          vb::cancellation::stop_point();
+          sieve_class_instant(task.group, m, out);
+          if (out.size() - joined > std::max<std::size_t>(4096, joined)) {
+            merge_runs(out, joined);
+            joined = out.size();
+          }
+        }
+        merge_runs(out, joined);
       });
       const std::size_t before = kept_.size();
       for (std::size_t k = 0; k < size; ++k) kept_.insert(kept_.end(), found[k].begin(), found[k].end());
@@ -441,17 +550,28 @@ class Screening {
   // margin for SGP4's short-period terms.
   void outlier_steps() {
     steps_.assign(outliers_.size(), {});
+    std::vector<std::vector<char>> failed(outliers_.size());
+    for (std::size_t o = 0; o < outliers_.size(); ++o) failed[o].assign(outlier_states_[o].times.count(), 0);
+    for (const auto& [member, m] : unplaced_)
+      if (placement_[member].outlier) failed[placement_[member].group][m] = 1;
     vb::pool::parallel_for(outliers_.size(), [&](std::size_t o) {
       const ClassStates& own = outlier_states_[o];
       const std::size_t count = own.times.count();
       std::vector<RadiusRange>& out = steps_[o];
+      // An end not placed for want of company makes the step one with no radii at all: the
+      // outlier is near no one there.
       std::vector<RadiusRange> apsides(count);
-      for (std::size_t m = 0; m < count; ++m) apsides[m] = two_body_apsides(own.states[m]);
+      for (std::size_t m = 0; m < count; ++m)
+        apsides[m] = failed[o][m] || finite_point(own.states[m]) ? two_body_apsides(own.states[m]) : RadiusRange{};
       if (count == 1) {
-        out.push_back(widened(apsides[0], apsides[0]));
+        out.push_back(apsides[0].lowest > apsides[0].highest ? RadiusRange{} : widened(apsides[0], apsides[0]));
         return;
       }
-      for (std::size_t m = 0; m + 1 < count; ++m) out.push_back(widened(apsides[m], apsides[m + 1]));
+      for (std::size_t m = 0; m + 1 < count; ++m) {
+        const bool alone = apsides[m].lowest > apsides[m].highest || apsides[m + 1].lowest > apsides[m + 1].highest;
+        out.push_back(alone && known(apsides[m]) && known(apsides[m + 1]) ? RadiusRange{}
+                                                                          : widened(apsides[m], apsides[m + 1]));
+      }
     });
   }
 
@@ -493,17 +613,11 @@ class Screening {
   // samples around that instant, as far as any other member's window reaches past its own.
   void pair_where_unplaced() {
     std::vector<std::pair<uint32_t, SampleRun>> unplaced;
-    for (std::size_t c = 0; c < classes_.size(); ++c) {
-      const SpeedClass& sc = classes_[c];
-      const ClassStates& cs = class_states_[c];
-      const std::size_t n = sc.members.size();
-      const double reach = (sc.window + widest_window_) * kDaysPerSecond;
-      for (std::size_t m = 0; m < cs.times.count(); ++m)
-        for (std::size_t k = 0; k < n; ++k)
-          if (!finite_point(cs.states[m * n + k])) {
-            const double t = cs.times.time(m);
-            unplaced.emplace_back(sc.members[k], run_around(scan_, window_, t - reach, t + reach));
-          }
+    for (const auto& [member, m] : unplaced_) {
+      if (placement_[member].outlier) continue;  // its steps tell
+      const double reach = (window_of_member(member) + widest_window_) * kDaysPerSecond;
+      const double t = times_of(member).time(m);
+      unplaced.emplace_back(member, run_around(scan_, window_, t - reach, t + reach));
     }
     for (std::size_t o = 0; o < outliers_.size(); ++o) {
       const GridTimes& times = outlier_states_[o].times;
@@ -563,9 +677,16 @@ class Screening {
     // A member that outruns the class's bound at this instant widens this instant's cells to it.
     double speed = sc.speed;
     for (const EphemerisPoint& point : at) speed = std::max(speed, vector_length(point.velocity));  // NaN passed over
-    cells.build(at, with_slack(threshold_ + 2.0 * sc.slack + 2.0 * speed * sc.window));
+    const bool gridless = n <= kGridlessMembers;
     near.clear();
-    cells.near_pairs(near);
+    if (gridless) {
+      for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t j = i + 1; j < n; ++j)
+          if (finite_point(at[i]) && finite_point(at[j])) near.emplace_back(i, j);
+    } else {
+      cells.build(at, with_slack(threshold_ + 2.0 * sc.slack + 2.0 * speed * sc.window));
+      cells.near_pairs(near);
+    }
     const double t = cs.times.time(m);
     for (const auto& [i, j] : near)
       sieve_pair(sc.members[i], at[i], t, sc.window, sc.members[j], at[j], t, out);
@@ -583,7 +704,8 @@ class Screening {
         const double ti = fs.times.time(i);
         if (cs.times.nearest(ti) != m) continue;
         const double lead = std::abs(ti - t) * kSecondsPerDay;
-        const double grow = std::max(1.0, std::pow((lead + fast.window) / sc.window, 2));
+        const double stretch = (lead + fast.window) / sc.window;
+        const double grow = std::max(1.0, stretch * stretch);
         for (std::size_t u = 0; u < fast.members.size(); ++u) {
           const EphemerisPoint& point = fs.states[i * fast.members.size() + u];
           if (!finite_point(point)) continue;
@@ -596,9 +718,15 @@ class Screening {
           if (!mine.near(class_ranges_[c], threshold_)) continue;
           const double radius =
               with_slack(threshold_ + own + sc.slack * grow + v * fast.window + speed * (fast.window + lead));
-          cells.for_each_near(point.position, radius, [&](uint32_t j) {
+          const auto sieve = [&](uint32_t j) {
             sieve_pair(member, point, ti, fast.window, sc.members[j], at[j], t, out);
-          });
+          };
+          if (gridless) {
+            for (uint32_t j = 0; j < n; ++j)
+              if (finite_point(at[j])) sieve(j);
+          } else {
+            cells.for_each_near(point.position, radius, sieve);
+          }
         }
       }
     }
@@ -664,6 +792,9 @@ class Screening {
   std::vector<ClassStates> outlier_states_;
   std::vector<std::vector<RadiusRange>> steps_;  // each outlier's radii, one range per step
   std::vector<RadiusRange> ranges_;
+  std::vector<char> active_;  // member-major, one flag per step of the window; empty: all active
+  std::size_t active_steps_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> unplaced_;  // (member, instant) where SGP4 gave no state
   std::vector<RadiusRange> class_ranges_;
   std::vector<Kept> kept_;  // sorted and joined
 };

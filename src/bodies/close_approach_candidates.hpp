@@ -9,16 +9,21 @@
 #include <span>
 #include <vector>
 
+#include "src/ephemeris/apsis_prefilter.hpp"
 #include "src/ephemeris/close_approach_search.hpp"
 #include "src/ephemeris/close_approach_sieve.hpp"
 #include "src/propagation/inertial_propagator.hpp"
 
 namespace vorantis {
 
-// One member as the screening sees it: its propagator and what the sieve knows of its track.
+// One member as the screening sees it: its propagator, what the sieve knows of its track and,
+// where known, the radii its trajectory reaches over each step of the block's scan (step k from
+// sample block.first + k to the next). Over a step where its radii come within the threshold of no
+// other member's, it is not placed at all.
 struct ScreenedMember {
   const InertialPropagator* propagator = nullptr;
   SieveTrack track;
+  std::span<const RadiusBounds> step_radii;  // empty: unknown, every step is looked at
 };
 
 // Two members (by index, primary < secondary) and the runs of the scan, ascending and apart,

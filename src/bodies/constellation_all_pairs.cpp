@@ -6,6 +6,7 @@
 #include "src/bodies/close_approach_candidates.hpp"
 #include "src/bodies/constellation_operations.hpp"
 #include "src/bodies/satellite_screening.hpp"
+#include "src/ephemeris/apsis_prefilter.hpp"
 #include "src/ephemeris/close_approach_search.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/foundation/cancellation.hpp"
@@ -15,9 +16,9 @@
 namespace vorantis {
 namespace {
 
-// Ephemeris points held at once, all members' over one block together: a few hundred MB in the
+// Ephemeris points held at once, all members' over one block together: some tens of MB in the
 // store, and blocks long enough that their ends cost nothing beside them.
-constexpr std::size_t kPointsPerBlock = 1'000'000;
+constexpr std::size_t kPointsPerBlock = 300'000;
 // Slack on the span's end (days), as the sampling loops have it.
 constexpr double kEndSlack = 1e-10;
 
@@ -25,6 +26,7 @@ constexpr double kEndSlack = 1e-10;
 struct BlockMember {
   std::optional<Ephemeris> ephemeris;
   SieveTrack track;
+  std::vector<RadiusBounds> step_radii;  // over each step between the block's samples
   bool failed = false;  // SGP4 could not place it at one of the block's samples
 };
 
@@ -49,7 +51,7 @@ BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& sc
   const InertialPropagator& propagator = *satellite.propagator;
   const double first_time = scan.time(block.first);
   const std::optional<CartesianState> first = propagator.state_at(Epoch{first_time, TimeSystem::UTC});
-  if (!first) return BlockMember{std::nullopt, {}, true};
+  if (!first) return BlockMember{std::nullopt, {}, {}, true};
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   std::vector<SampledState> nodes;
   nodes.reserve(block.last - block.first + 1);
@@ -67,8 +69,11 @@ BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& sc
     vb::cancellation::stop_point();
     complete = points.add(scan.time(k));
   }
-  if (!complete || !points.finish()) return BlockMember{std::nullopt, {}, true};
+  if (!complete || !points.finish()) return BlockMember{std::nullopt, {}, {}, true};
   out.track = sieve_track(nodes, satellite_periapsis(satellite), ephemeris_interpolation_error(satellite, ephemeris, nodes));
+  out.step_radii.reserve(nodes.size() - 1);
+  for (std::size_t k = 0; k + 1 < nodes.size(); ++k)
+    out.step_radii.push_back(sampled_radius_bounds(std::span(nodes).subspan(k, 2)));
   out.ephemeris.emplace(std::move(ephemeris));
   return out;
 }
@@ -128,7 +133,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
     if (!scan.ok()) return std::move(scan).error();
     if (!scan.value()) return report;
     std::vector<ScreenedMember> screened;
-    for (const MemberEphemeris& m : members) screened.push_back(ScreenedMember{&*m.satellite->propagator, m.track});
+    for (const MemberEphemeris& m : members) screened.push_back(ScreenedMember{&*m.satellite->propagator, m.track, {}});
     const SampleRun whole{0, scan.value()->last};
     const std::vector<CandidatePair> candidates =
         close_approach_candidates(screened, *scan.value(), whole, distance_threshold);
@@ -166,7 +171,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
       if (sampled[i].failed) failed[i] = 1;
       if (!sampled[i].ephemeris) continue;
       placed.push_back(static_cast<uint32_t>(i));
-      screened.push_back(ScreenedMember{&*listed[i]->propagator, sampled[i].track});
+      screened.push_back(ScreenedMember{&*listed[i]->propagator, sampled[i].track, sampled[i].step_radii});
     }
     const std::vector<CandidatePair> candidates = close_approach_candidates(screened, scan, block, distance_threshold);
     std::vector<std::optional<CloseApproach>> approaches(candidates.size());
