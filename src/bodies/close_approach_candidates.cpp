@@ -75,6 +75,8 @@ constexpr std::size_t kMembersPerCall = 32;
 // of samples are cut into: few enough merges, and pairs held at once of at most 16 tasks.
 constexpr std::size_t kTasksPerMerge = 16;
 constexpr std::size_t kTasksPerClass = 64;
+// Pairs a task keeps before joining them with what it kept before.
+constexpr std::size_t kKeptBeforeJoin = 4096;
 // A class of this many members or fewer pairs them all without a grid.
 constexpr std::size_t kGridlessMembers = 16;
 // Slack on the windows for the rounding of day counts (relative, and seconds).
@@ -515,16 +517,20 @@ class Screening {
         for (uint32_t m = task.first; m < task.last; ++m) {
           vb::cancellation::stop_point();
           sieve_class_instant(task.group, m, out);
-          if (out.size() - joined > std::max<std::size_t>(4096, joined)) {
+          if (out.size() - joined > kKeptBeforeJoin) {
             merge_runs(out, joined);
             joined = out.size();
           }
         }
         merge_runs(out, joined);
       });
-      const std::size_t before = kept_.size();
-      for (std::size_t k = 0; k < size; ++k) kept_.insert(kept_.end(), found[k].begin(), found[k].end());
-      merge_runs(kept_, before);
+      // One task's pairs at a time, each already joined, so the merge holds little beside them.
+      for (std::size_t k = 0; k < size; ++k) {
+        const std::size_t before = kept_.size();
+        kept_.insert(kept_.end(), found[k].begin(), found[k].end());
+        merge_runs(kept_, before);
+        if (found[k].capacity() > kKeptBeforeJoin * 4) found[k] = {};
+      }
     }
   }
 

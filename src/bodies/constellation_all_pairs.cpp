@@ -87,6 +87,10 @@ struct Found {
 // Merges a later block's approaches into the earlier ones: of one pair the earlier stays unless the
 // later is strictly closer, as within one search.
 void merge_found(std::vector<Found>& found, std::vector<Found>&& later) {
+  if (found.empty()) {
+    found = std::move(later);
+    return;
+  }
   std::vector<Found> merged;
   merged.reserve(found.size() + later.size());
   auto a = found.begin(), b = later.begin();
@@ -173,7 +177,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
       placed.push_back(static_cast<uint32_t>(i));
       screened.push_back(ScreenedMember{&*listed[i]->propagator, sampled[i].track, sampled[i].step_radii});
     }
-    const std::vector<CandidatePair> candidates = close_approach_candidates(screened, scan, block, distance_threshold);
+    std::vector<CandidatePair> candidates = close_approach_candidates(screened, scan, block, distance_threshold);
     std::vector<std::optional<CloseApproach>> approaches(candidates.size());
     vb::pool::parallel_for(candidates.size(), [&](std::size_t k) {
       const CandidatePair& pair = candidates[k];
@@ -182,10 +186,19 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
                                                          distance_threshold, scan, pair.runs,
                                                          satellite_pair_propagators(*listed[a], *listed[b]));
     });
+    // What the block held is let go before its approaches join the others.
+    sampled.clear();
+    sampled.shrink_to_fit();
     std::vector<Found> in_block;
+    in_block.reserve(static_cast<std::size_t>(std::count_if(approaches.begin(), approaches.end(),
+                                                            [](const auto& a) { return a.has_value(); })));
     for (std::size_t k = 0; k < candidates.size(); ++k)
       if (approaches[k])
         in_block.push_back(Found{placed[candidates[k].primary], placed[candidates[k].secondary], std::move(*approaches[k])});
+    approaches.clear();
+    approaches.shrink_to_fit();
+    candidates.clear();
+    candidates.shrink_to_fit();
     merge_found(found, std::move(in_block));
     if (block.last >= scan.last) break;
     first = block.last;
