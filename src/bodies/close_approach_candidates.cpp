@@ -37,10 +37,14 @@
 // its own instants, into the cells of each slower class at that class's nearest instant, as far as
 // the sieve's reach and both speeds can carry the pair; it pays for that itself. A member that fits
 // no class (its slack over its window is beyond the class's bound, or it is too far out for the
-// cells) is an outlier: at each of its own instants it is sieved against every member whose radii
-// over the window of samples come within the threshold of its own, so a set run away to millions of
-// km is set aside on that bound alone. Each kept pair records the scan samples around the window of
-// the instant it was kept at, and only those runs are searched.
+// cells) is an outlier: over each of its own steps its radii are bounded by the two-body apsides of
+// its states at the step's ends (its velocities give its orbit's size and shape even where they are
+// no guide to its motion along it), and it is kept with every member whose radii there come within
+// the threshold of those, so a set run away to millions of km is set aside on that bound alone.
+// Where a member's radii over a ten-minute step of the scan (from its samples, the two-body arc and
+// the perturbation bound) come within the threshold of no other member's, it is not placed around
+// that step at all: no pair of it can come near there. Each kept pair records the scan samples
+// around the window of the instant it was kept at, and only those runs are searched.
 namespace vorantis {
 namespace {
 
