@@ -5,7 +5,7 @@ sun-synchronous, random node and anomaly, B* of real LEO sets) at a 10 km thresh
   as members x samples (4x the members at most 6x the time), not as the pairs (16x), and 20,000
   members should take under a minute;
 - 1,000 members over 1, 4 and 7 days, against the one-day run (4x the span at most 5x);
-- one GEO member over 1, 2 and 4 years, against the one-year run (linear in the span);
+- two GEO members sharing a slot over 1, 2 and 4 years, against the one-year run (linear in the span);
 - the peer: the sgp4 package's SatrecArray placing the same 1,000 members every 20 s over the day
   (positions only, one thread), the first step any screening written on it takes;
 - a stale catalog: the 1,000 members with 40 runaway sets (tests/catalog_population.py: strongly
@@ -16,7 +16,7 @@ sun-synchronous, random node and anomaly, B* of real LEO sets) at a 10 km thresh
 - 800 members at 50,000 km over a day (every pair reported): peak memory under 1 GB, and what it
   holds per reported pair beyond the process before the call.
 Each run is in a child process so the pool has every core; the memory runs each in one of its own,
-its peak read from getrusage. Usage beside bench/run.py:
+its peak read from /proc. Usage beside bench/run.py:
 python bench/bench_screening.py [worker ...] (the workers are the child processes this file starts)."""
 import json
 import os
@@ -66,8 +66,13 @@ def screen(sets, days, threshold=THRESHOLD, ds50=None):
 
 
 def peak_mb():
-    import resource
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+    """The process's peak resident memory (MB). Read from /proc, which counts from the process's own
+    start: getrusage's figure survives exec, and would hold the parent's peak."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    raise RuntimeError("no VmHWM in /proc/self/status")
 
 
 def memory_worker(kind):
@@ -92,8 +97,9 @@ def worker():
     runs = {}
     for members, days in sorted(set(MEMBER_RUNS + SPAN_RUNS)):
         runs[f"{members}x{days}"] = screen(leo_population(members), days)
+    geo_pair = [lines for k, lines in enumerate(higher_orbits(5)) if k % 3 == 1]
     for years in GEO_YEARS:
-        runs[f"geo{years}"] = screen(higher_orbits(2)[1:2], 365.25 * years)
+        runs[f"geo{years}"] = screen(geo_pair, 365.25 * years)
     # The stale catalog from the ordinary members' earliest epoch, as the 1,000-member run.
     ordinary = leo_population(1000)
     alone = constellation_of(ordinary)
@@ -152,7 +158,7 @@ def run():
     geo_base, _ = runs["geo1.0"]
     for years in GEO_YEARS[1:]:
         seconds, _ = runs[f"geo{years}"]
-        rows.append({"name": f"all-pairs report of one GEO member over {years:.0f} years",
+        rows.append({"name": f"all-pairs report of two GEO members over {years:.0f} years",
                      "ours": f"{seconds:.3f} s", "peer": f"{geo_base:.3f} s", "ratio": seconds / geo_base,
                      "aim": f"<= {1.25 * years:.1f}", "sizes": "peer: the one-year run"})
     seconds, found = runs["runaways"]
