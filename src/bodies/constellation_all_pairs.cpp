@@ -1,6 +1,7 @@
 // The all-pairs close-approach report, worked through its span in blocks of scan samples.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "src/bodies/close_approach_candidates.hpp"
@@ -19,6 +20,8 @@ namespace {
 // Ephemeris points held at once, all members' over one block together: some tens of MB in the
 // store, and blocks long enough that their ends cost nothing beside them.
 constexpr std::size_t kPointsPerBlock = 300'000;
+// Steps whose radii one worker bounds at a time.
+constexpr std::size_t kStepsPerChunk = 4096;
 // Slack on the span's end (days), as the sampling loops have it.
 constexpr double kEndSlack = 1e-10;
 
@@ -42,6 +45,26 @@ CloseApproachScan scan_from(double start, double end) {
   while (inside(k + 1.0)) k += 1.0;
   const auto steps = static_cast<std::size_t>(k);
   return CloseApproachScan{start, start + k * kCloseApproachStep, steps, steps};
+}
+
+// The ephemeris' interpolation error over the block, measured over runs of its nodes that share
+// their end nodes, side by side: every half-way time is measured once, and the largest is the
+// whole block's (NaN where any is).
+double block_interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
+                                 const std::vector<SampledState>& nodes) {
+  if (nodes.size() <= kStepsPerChunk) return ephemeris_interpolation_error(satellite, ephemeris, nodes);
+  const std::size_t chunks = (nodes.size() - 1 + kStepsPerChunk - 1) / kStepsPerChunk;
+  std::vector<double> errors(chunks);
+  vb::pool::parallel_for(chunks, [&](std::size_t chunk) {
+    const std::size_t first = chunk * kStepsPerChunk;
+    const std::size_t last = std::min(nodes.size() - 1, first + kStepsPerChunk);
+    const std::vector<SampledState> run(nodes.begin() + static_cast<std::ptrdiff_t>(first),
+                                        nodes.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    errors[chunk] = ephemeris_interpolation_error(satellite, ephemeris, run);
+  });
+  double worst = 0.0;
+  for (double e : errors) worst = e == e && worst == worst ? std::max(worst, e) : std::numeric_limits<double>::quiet_NaN();
+  return worst;
 }
 
 // The member's ephemeris at the scan's samples of the block, every state also kept as a node.
@@ -70,10 +93,15 @@ BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& sc
     complete = points.add(scan.time(k));
   }
   if (!complete || !points.finish()) return BlockMember{std::nullopt, {}, {}, true};
-  out.track = sieve_track(nodes, satellite_periapsis(satellite), ephemeris_interpolation_error(satellite, ephemeris, nodes));
-  out.step_radii.reserve(nodes.size() - 1);
-  for (std::size_t k = 0; k + 1 < nodes.size(); ++k)
-    out.step_radii.push_back(sampled_radius_bounds(std::span(nodes).subspan(k, 2)));
+  out.track = sieve_track(nodes, satellite_periapsis(satellite), block_interpolation_error(satellite, ephemeris, nodes));
+  // Each step on its own, so a few members over a long block still share the cores.
+  out.step_radii.resize(nodes.size() - 1);
+  const std::size_t chunks = (out.step_radii.size() + kStepsPerChunk - 1) / kStepsPerChunk;
+  vb::pool::parallel_for(chunks, [&](std::size_t chunk) {
+    const std::size_t last = std::min(out.step_radii.size(), (chunk + 1) * kStepsPerChunk);
+    for (std::size_t k = chunk * kStepsPerChunk; k < last; ++k)
+      out.step_radii[k] = sampled_radius_bounds(std::span(nodes).subspan(k, 2));
+  });
   out.ephemeris.emplace(std::move(ephemeris));
   return out;
 }
