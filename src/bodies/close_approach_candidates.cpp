@@ -60,12 +60,13 @@ constexpr double kClassSpeed = 8.5;
 constexpr double kSampledSpeedMargin = 1.03;
 // A class's slack bound, as a part of the travel; a member with more is an outlier.
 constexpr double kSlackShareOfTravel = 0.05;
-// A member further out than this (km) is an outlier: the cells' indices reach no further.
+// A member further out than this (km) is an outlier: well inside the cells' reach, and beyond any
+// orbit that stays bound to the Earth.
 constexpr double kFarthestFiled = 1e7;
 // An outlier's radii over a step are taken 2% beyond its two-body apsides (ten times what SGP4's
-// short-period terms move the radius in low orbit), and kChordMargin km more.
+// short-period terms move the radius in low orbit), and kApsisMarginKm km more.
 constexpr double kApsisMargin = 0.98;
-constexpr double kChordMargin = 1.0;
+constexpr double kApsisMarginKm = 1.0;
 constexpr double kGravity = 398600.8;  // km^3/s^2, SGP4's WGS-72
 // States held at once: a window of instants for every member (48 bytes each).
 constexpr std::size_t kStatesPerWindow = std::size_t{1} << 19;
@@ -258,8 +259,8 @@ RadiusRange widened(const RadiusRange& a, const RadiusRange& b) {
   const double top = std::max(a.highest, b.highest);
   const double highest = std::isfinite(top) ? top + std::abs(a.highest - b.highest)
                                             : std::numeric_limits<double>::infinity();
-  return RadiusRange{std::max(0.0, lowest * kApsisMargin - kChordMargin),
-                     highest / kApsisMargin + kChordMargin};
+  return RadiusRange{std::max(0.0, lowest * kApsisMargin - kApsisMarginKm),
+                     highest / kApsisMargin + kApsisMarginKm};
 }
 
 const EphemerisPoint kNowhere{{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0}, {0.0, 0.0, 0.0}};
