@@ -97,8 +97,9 @@ tsan: build
 # corpus grown from the sample data. Inputs that crash
 # are left in build-fuzz/ as crash-* files and fail the target.
 FUZZ_SECONDS ?= 60
-# A harness is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt and in
-# make_seeds.py.
+# A harness of libsaal's is libsaal/fuzz/<name>_fuzzer.cpp, listed here, in libsaal/fuzz/CMakeLists.txt
+# and in libsaal/fuzz/make_seeds.py; one of the extension's is fuzz/<name>_fuzzer.cpp, listed here, in
+# fuzz/CMakeLists.txt and in fuzz/make_seeds.py. fuzz/ builds and seeds both.
 FUZZERS := tle_lines dtg_text time_constants spk_file b3_card tle_file iso_text
 FUZZ_MAX_LEN_tle_lines := 200
 FUZZ_MAX_LEN_dtg_text := 64
@@ -118,10 +119,10 @@ fuzz-build: build
 	@if ! command -v $(FUZZ_CXX) >/dev/null || ! $(FUZZ_CXX) -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(FUZZ_APT_PACKAGES); \
 	fi
-	$(VENV)/bin/cmake -S libsaal/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	$(VENV)/bin/cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) >/dev/null
 	$(VENV)/bin/cmake --build build-fuzz -j $(SAN_JOBS)
-	$(PY) libsaal/fuzz/make_seeds.py build-fuzz/seeds
+	$(PY) fuzz/make_seeds.py build-fuzz/seeds
 
 fuzz-run-%: fuzz-build
 	@mkdir -p build-fuzz/corpus/$*

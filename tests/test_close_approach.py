@@ -10,9 +10,10 @@ from vorantis._vorantis.bodies import Constellation, Satellite
 from vorantis._vorantis.elements import TLE, CartesianState, CartesianVector, Ephemeris
 from vorantis._vorantis.enums import ReferenceFrame, TimeSystem
 from vorantis._vorantis.events import CloseApproach, CloseApproachReport
-from vorantis._vorantis.time import Epoch
+from vorantis._vorantis.time import Epoch, TimeSpan
 
 from conftest import is_internal_abort, trimmed_sample_sets, utc, with_checksum
+from tle_fields import tle_lines
 
 SETS = {name: (line_1, line_2) for name, line_1, line_2 in trimmed_sample_sets()}
 ISS = SETS["ISS (ZARYA)"]
@@ -49,11 +50,11 @@ NEAR_MISS = lines_with(ISS, "90001", inclination=float(ISS[1][8:16]) + 10.0,
                        mean_anomaly=float(ISS[1][43:51]) + 0.02)
 
 
-def brute_force_minimum(lines_a, lines_b, start_seconds, end_seconds):
+def brute_force_minimum(lines_a, lines_b, start_seconds, end_seconds, step=1.0):
     """(seconds after A's epoch, km) of the closest approach, from the sgp4 package sampled every
-    second and the best sample refined by golden-section search."""
+    `step` seconds and the best sample refined by golden-section search."""
     a, b = Satrec.twoline2rv(*lines_a), Satrec.twoline2rv(*lines_b)
-    seconds = np.arange(start_seconds, end_seconds + 0.5, 1.0)
+    seconds = np.arange(start_seconds, end_seconds + 0.5 * step, step)
     jd = np.full(seconds.shape, a.jdsatepoch)
     fr = a.jdsatepochF + seconds / 86400.0
     _, ra, _ = a.sgp4_array(jd, fr)
@@ -63,7 +64,11 @@ def brute_force_minimum(lines_a, lines_b, start_seconds, end_seconds):
     def distance(s):
         return math.dist(a.sgp4_tsince(s / 60.0)[1], b.sgp4_tsince(s / 60.0)[1])
 
-    lo, hi = max(seconds[best] - 1.0, start_seconds), min(seconds[best] + 1.0, end_seconds)
+    return golden_minimum(distance, max(seconds[best] - step, start_seconds), min(seconds[best] + step, end_seconds))
+
+
+def golden_minimum(distance, lo, hi):
+    """(seconds, km) of the minimum of distance(seconds) in [lo, hi], by golden-section search."""
     ratio = (math.sqrt(5.0) - 1.0) / 2.0
     for _ in range(60):
         x, y = hi - ratio * (hi - lo), lo + ratio * (hi - lo)
@@ -255,6 +260,34 @@ def test_orbits_whose_mean_apsides_stand_apart_still_meet(search, no_key_leaks):
     assert at == pytest.approx(seconds, abs=1.0)
 
 
+# Two eccentric polar orbits in one plane, flown in opposite directions, that meet head on over 45
+# degrees north three hours after the epoch and 193 s before a ten-minute sample: the lower one at
+# its highest, the higher one at its lowest, 3.147 km apart along the vertical. Over the 193 s back
+# from that sample, J2 bends the northbound lower one further out of its two-body arc than the
+# southbound higher one, so radius bounds from the samples' two-body arcs alone would set the two
+# 3.35 km apart: only the allowance for the perturbations keeps the pair.
+HEAD_ON_LOWER = lines_with(ISS, "90020", inclination=90.0, node=0.0, eccentricity=0.03, perigee=227.8063,
+                           mean_anomaly=214.5662, mean_motion=15.16950017)
+HEAD_ON_HIGHER = lines_with(ISS, "90021", inclination=90.0, node=180.0, eccentricity=0.03, perigee=137.5630,
+                            mean_anomaly=93.9744, mean_motion=13.85472266)
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
+def test_a_pair_whose_radii_part_only_between_samples_is_still_screened(search, no_key_leaks):
+    start_s, end_s = 3 * 3600.0 - 1600.0, 3 * 3600.0 + 2000.0
+    seconds, distance = brute_force_minimum(HEAD_ON_LOWER, HEAD_ON_HIGHER, start_s, end_s)
+    # The approach is along the vertical, where the two radii come closest.
+    lower, higher = sgp4_radius_range(HEAD_ON_LOWER, start_s, end_s), sgp4_radius_range(HEAD_ON_HIGHER, start_s, end_s)
+    assert higher[0] - lower[1] == pytest.approx(distance, abs=1e-3)
+    a, b = satellite_of(HEAD_ON_LOWER), satellite_of(HEAD_ON_HIGHER)
+    t0 = epoch_of(a)
+    start, end = utc(t0 + start_s * SECOND), utc(t0 + end_s * SECOND)
+    [(primary, secondary, at, found)] = screened_by(search, a, b, start, end, distance + 0.1)
+    assert (primary, secondary) == (a.id, b.id) or search == "vs_many"
+    assert found == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
+    assert at == pytest.approx(seconds - start_s, abs=1.0)
+
+
 @pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
 @pytest.mark.parametrize("end_system", [TimeSystem.UTC, TimeSystem.TAI])
 def test_a_span_that_ends_before_it_starts_holds_no_approach(search, end_system, no_key_leaks):
@@ -282,11 +315,18 @@ def test_pairs_that_cannot_be_screened_give_none(no_key_leaks):
     assert a.get_close_approach(Satellite(), utc(t0), utc(t0 + 0.5), 1e9) is None
     assert Satellite().get_close_approach(a, utc(t0), utc(t0 + 0.5), 1e9) is None
     # With a B* of almost 1 the ISS decays within 9 hours: SGP4 fails part way through the second
-    # ephemeris, after the first one is complete, and both are handed back.
+    # ephemeris, after the first one is complete. The pair is searched over the part before the
+    # failure, and both ephemerides are handed back.
     line_1, line_2 = ISS
-    decaying = satellite_of((with_checksum(line_1[:53] + " 99999+0" + line_1[61:]), line_2))
+    decaying_lines = (with_checksum(line_1[:53] + " 99999+0" + line_1[61:]), line_2)
+    decaying = satellite_of(decaying_lines)
     assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.2), 1e9) is not None
-    assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.5), 1e9) is None
+    failure = sgp4_failure_seconds(decaying_lines, 0.5 * 86400.0)
+    assert failure < 0.5 * 86400.0
+    seconds, distance = brute_force_minimum(ISS, decaying_lines, 0.0, failure - 1.0)
+    found = a.get_close_approach(decaying, utc(t0), utc(t0 + 0.5), 1e9)
+    assert found.distance == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
+    assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(seconds, abs=1.0)
     no_key_leaks.fail_next("Sgp4PropDs50UtcPosVel")
     assert a.get_close_approach(decaying, utc(t0), utc(t0 + 0.2), 1e9) is None
 
@@ -300,6 +340,101 @@ def test_an_abort_inside_the_screening_hands_both_ephemerides_back(function, no_
         a.get_close_approach(b, utc(t0), utc(t0 + 0.5), 200.0)
     assert is_internal_abort(raised.value)
     assert f"{function}: injected failure" in str(raised.value)
+
+
+# ---- minima where the distance changes slowly, and members SGP4 stops --------------------------
+
+# Geostationary neighbours a few km apart whose distance changes by centimetres over minutes: the
+# root of r.v from SGP4's velocities lies tens of seconds and centimetres away from the minimum of
+# SGP4's distance.
+SLOW_PAIRS = [
+    pytest.param(tle_lines(37264, 20, 300.5, 0.0257, 26.3484, 0.0000773, 274.7263, 358.6108, 1.00262729, 0.0),
+                 tle_lines(43228, 20, 300.5, 0.0332, 28.3274, 0.0001615, 259.8732, 11.4916, 1.00262552, 0.0),
+                 id="4.0 km"),
+    pytest.param(tle_lines(37264, 20, 300.5, 0.0093, 346.7454, 0.0002260, 121.6275, 297.4404, 1.00255474, 0.0),
+                 tle_lines(43228, 20, 300.5, 0.0161, 343.0672, 0.0004009, 117.0967, 305.6461, 1.00253802, 0.0),
+                 id="7.4 km"),
+    # Once the bare sample at +2,400 s: 3 mm and 15 s from the minimum, with the distance still falling.
+    pytest.param(tle_lines(37264, 20, 300.5, 0.0946, 68.3117, 0.0000374, 127.2651, 234.0479, 1.00276295, 0.0),
+                 tle_lines(43228, 20, 300.5, 0.0980, 66.5679, 0.0001788, 125.3867, 237.6830, 1.00274320, 0.0),
+                 id="4.4 km, beside a sample"),
+]
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
+@pytest.mark.parametrize("lines_a, lines_b", SLOW_PAIRS)
+def test_a_slow_pair_minimum_is_the_one_sgp4_shows(search, lines_a, lines_b, no_key_leaks):
+    a, b = satellite_of(lines_a), satellite_of(lines_b)
+    t0 = epoch_of(a)
+    seconds, distance = brute_force_minimum(lines_a, lines_b, 0.0, 86400.0, step=0.5)
+    [(_, _, at, found)] = screened_by(search, a, b, utc(t0), utc(t0 + 1.0), 25.0)
+    assert found == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
+    assert at == pytest.approx(seconds, abs=1.0)
+
+
+# A set SGP4 stops 3.25 hours in (error 1: B* 0.1 at 210 km), and one in a plane 10 degrees apart
+# that passes it 1.9 km off a minute after the epoch.
+DECAYING = tle_lines(90100, 20, 300.5, 51.6, 10.0, 0.0005, 90.0, 266.0, 16.2, 0.1)
+CROSSING = tle_lines(90101, 20, 300.5, 61.6, 10.0, 0.0005, 90.0, 266.0155, 16.2, 0.0)
+
+
+def sgp4_failure_seconds(lines, span_s):
+    """Seconds after the set's epoch of the first whole second the sgp4 package cannot propagate."""
+    sat = Satrec.twoline2rv(*lines)
+    seconds = np.arange(0.0, span_s, 1.0)
+    errors, _, _ = sat.sgp4_array(np.full(seconds.shape, sat.jdsatepoch), sat.jdsatepochF + seconds / 86400.0)
+    return seconds[np.flatnonzero(errors)[0]]
+
+
+def interpolated_minimum(ephemeris_a, ephemeris_b, t0, around_s):
+    """(seconds after t0, km) of the closest approach of two ephemerides' interpolated states within
+    a minute of `around_s`, sampled every half second and the best sample refined by golden-section
+    search."""
+    def distance(s):
+        at = utc(t0 + s * SECOND)
+        p, q = ephemeris_a.get_state_at_epoch(at).position, ephemeris_b.get_state_at_epoch(at).position
+        return math.dist((p.x, p.y, p.z), (q.x, q.y, q.z))
+
+    best = min(np.arange(max(around_s - 60.0, 0.0), around_s + 60.0, 0.5), key=distance)
+    return golden_minimum(distance, max(best - 0.5, 0.0), best + 0.5)
+
+
+@pytest.mark.parametrize("decaying_first", [True, False], ids=["decaying primary", "decaying secondary"])
+def test_ephemerides_of_a_set_sgp4_stops_are_searched_where_both_have_states(decaying_first, no_key_leaks):
+    decaying, crossing = satellite_of(DECAYING), satellite_of(CROSSING)
+    t0 = epoch_of(decaying)
+    failure = sgp4_failure_seconds(DECAYING, 86400.0)
+    step = TimeSpan.from_seconds(30.0)
+    # The decaying set's ephemeris as one can be had of it: up to its failure.
+    short = decaying.get_ephemeris(utc(t0), utc(t0 + (failure - 60.0) * SECOND), step)
+    whole = crossing.get_ephemeris(utc(t0), utc(t0 + 1.0), step)
+    a, b = (short, whole) if decaying_first else (whole, short)
+    found = a.get_close_approach(b, 10.0)
+    seconds, _ = brute_force_minimum(DECAYING, CROSSING, 0.0, failure - 1.0, step=0.5)
+    # The interpolation of a set with that much drag strays from SGP4 by metres (SGP4's velocities
+    # leave out what drag does to the rate of its positions), so the reference is the interpolation's.
+    at, distance = interpolated_minimum(a, b, t0, seconds)
+    assert (found.primary_id, found.secondary_id) == (a.satellite_id, b.satellite_id)
+    assert found.distance == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
+    assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(at, abs=1.0)
+
+
+@pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
+@pytest.mark.parametrize("decaying_first", [True, False], ids=["decaying primary", "decaying secondary"])
+def test_a_member_sgp4_stops_is_screened_up_to_its_failure(search, decaying_first, no_key_leaks):
+    failure = sgp4_failure_seconds(DECAYING, 86400.0)
+    assert 3.0 * 3600.0 < failure < 3.5 * 3600.0
+    seconds, distance = brute_force_minimum(DECAYING, CROSSING, 0.0, failure - 1.0, step=0.5)
+    assert distance < 2.0 and seconds < 120.0
+    decaying, crossing = satellite_of(DECAYING), satellite_of(CROSSING)
+    start, end = utc(epoch_of(decaying)), utc(epoch_of(decaying) + 1.0)
+    # What a caller is handed over the day stays whole or nothing.
+    assert decaying.get_ephemeris(start, end, TimeSpan.from_minutes(10.0)) is None
+    a, b = (decaying, crossing) if decaying_first else (crossing, decaying)
+    [(primary, secondary, at, found)] = screened_by(search, a, b, start, end, 10.0)
+    assert (primary, secondary) == (a.id, b.id) or search == "vs_many"
+    assert found == pytest.approx(distance, abs=SGP4_AGREEMENT, rel=0.0)
+    assert at == pytest.approx(seconds, abs=1.0)
 
 
 # ---- the search over ephemerides built from Python -----------------------------------------------

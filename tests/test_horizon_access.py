@@ -6,8 +6,8 @@ import math
 import numpy as np
 import pytest
 
-from vorantis._vorantis.bodies import Observatory, Satellite
-from vorantis._vorantis.elements import TLE, Ephemeris
+from vorantis._vorantis.bodies import Constellation, Observatory, Satellite
+from vorantis._vorantis.elements import TLE, Ephemeris, HorizonState
 from vorantis._vorantis.enums import TimeSystem
 from vorantis._vorantis.time import Epoch, TimeSpan
 
@@ -70,13 +70,13 @@ class Skyfield:
         topos = self.wgs72.latlon(*site[:2], elevation_m=site[2] * 1000.0)
         return EarthSatellite(line_1, line_2, name, self.ts), topos
 
-    def passes(self, name, site, t0, days, min_minutes):
-        """(rise, set) in seconds after t0 of every pass that sets inside the span and lasts
-        min_minutes; a pass under way at the start begins at 0."""
+    def passes(self, name, site, t0, days, min_minutes, min_el=MIN_EL):
+        """(rise, set) in seconds after t0 of every pass above min_el that sets inside the span and
+        lasts min_minutes; a pass under way at the start begins at 0."""
         satellite, topos = self.view(name, site)
         times, events = satellite.find_events(topos, self.time(t0, 0.0), self.time(t0, days * 86400.0),
-                                              altitude_degrees=MIN_EL)
-        rise = 0.0 if (satellite - topos).at(self.time(t0, 0.0)).altaz()[0].degrees >= MIN_EL else None
+                                              altitude_degrees=min_el)
+        rise = 0.0 if (satellite - topos).at(self.time(t0, 0.0)).altaz()[0].degrees >= min_el else None
         found = []
         for t, event in zip(times, events):
             seconds = (t.tt - t0 - JD_OF_DS50_ZERO) * 86400.0 - TT_MINUS_UTC
@@ -87,13 +87,13 @@ class Skyfield:
                 rise = None
         return [p for p in found if p[1] - p[0] >= min_minutes * 60.0]
 
-    def refine(self, name, site, t0, seconds, rising):
-        """Each crossing of MIN_EL within a second of the given ones, to a microsecond."""
+    def refine(self, name, site, t0, seconds, rising, min_el=MIN_EL):
+        """Each crossing of min_el within a second of the given ones, to a microsecond."""
         satellite, topos = self.view(name, site)
         lo, hi = np.asarray(seconds) - 1.0, np.asarray(seconds) + 1.0
         for _ in range(22):
             mid = 0.5 * (lo + hi)
-            up = (satellite - topos).at(self.time(t0, mid)).altaz()[0].degrees >= MIN_EL
+            up = (satellite - topos).at(self.time(t0, mid)).altaz()[0].degrees >= min_el
             before = up == np.asarray(rising)
             lo, hi = np.where(before, lo, mid), np.where(before, mid, hi)
         return 0.5 * (lo + hi)
@@ -104,7 +104,7 @@ def skyfield():
     return Skyfield()
 
 
-def assert_same_passes(ours, theirs, skyfield, name, site, t0):
+def assert_same_passes(ours, theirs, skyfield, name, site, t0, min_el=MIN_EL):
     assert len(ours) == len(theirs), (name, site, ours, theirs)
     for (rise, set_), (their_rise, their_set) in zip(ours, theirs):
         assert abs(rise - their_rise) < 1.0 and abs(set_ - their_set) < 1.0, (name, site, rise, set_)
@@ -112,10 +112,10 @@ def assert_same_passes(ours, theirs, skyfield, name, site, t0):
     # milliseconds, what is left being the interpolation of the 5-minute ephemerides.
     rises = [r for r, _ in ours if r > 0.0]
     if rises:
-        assert np.abs(np.array(rises) - skyfield.refine(name, site, t0, rises, True)).max() < 5e-3
+        assert np.abs(np.array(rises) - skyfield.refine(name, site, t0, rises, True, min_el)).max() < 5e-3
     sets = [s for _, s in ours]
     if sets:
-        assert np.abs(np.array(sets) - skyfield.refine(name, site, t0, sets, False)).max() < 5e-3
+        assert np.abs(np.array(sets) - skyfield.refine(name, site, t0, sets, False, min_el)).max() < 5e-3
 
 
 @pytest.mark.parametrize("name", LEO)
@@ -150,6 +150,52 @@ def test_long_steps_still_place_every_crossing_inside_its_step(name, min_minutes
     for site, coordinates in zip(sites, SITES):
         theirs = skyfield.passes(name, coordinates, t0, 2.0, min_minutes)
         assert_same_passes(passes(report.accesses, site, t0), theirs, skyfield, name, coordinates, t0)
+
+
+def thresholds_on_rising_samples(satellite, site, t0, days, min_duration):
+    """(scan sample in seconds after t0, threshold) for the scan samples of a report on the way up
+    where the report's ephemeris puts the satellite higher than SGP4 itself does, the threshold half
+    way between the two elevations."""
+    step = 0.5 * min_duration.in_days()
+    ephemeris = satellite.get_ephemeris(utc(t0), utc(t0 + days), TimeSpan.from_minutes(5))
+
+    def elevations(k):
+        epoch = utc(t0 + k * step)
+        sensor = site.get_state_at_epoch(epoch)
+        return [HorizonState.from_teme_states(sensor, state).elevation
+                for state in (satellite.get_state_at_epoch(epoch), ephemeris.get_state_at_epoch(epoch))]
+
+    el = np.array([elevations(k) for k in range(round(days / step) + 1)])
+    own, interpolated = el[:, 0], el[:, 1]
+    return [(k * step * 86400.0, 0.5 * (own[k] + interpolated[k])) for k in range(1, len(el) - 1)
+            if own[k - 1] < own[k] < own[k + 1] and own[k] > 0.0 and interpolated[k] - own[k] > 1e-6]
+
+
+def test_a_rise_on_a_scan_sample_where_sgp4_and_the_ephemeris_disagree(skyfield, no_key_leaks):
+    # The reports scan SGP4's own states and read their ephemerides, which decide, only where a
+    # state could lie on the other side of the threshold from the ephemeris's. Six minutes samples
+    # the ephemerides every five minutes and scans every three, so most scan samples fall between
+    # ephemeris samples, where the two states are metres apart. With the threshold between the two
+    # elevations at a sample on the way up, SGP4 has the satellite below it and the ephemeris above:
+    # the rise falls on that sample, and the pass is lost unless the scan allows for the stray.
+    name, coordinates = "ISS (ZARYA)", SITES[0]
+    iss, site = satellite_of(name), Observatory(*coordinates)
+    t0 = iss.keplerian_state.epoch.days_since_1950
+    min_duration = TimeSpan.from_minutes(6)
+    constellation = Constellation()
+    constellation.add(name, iss)
+    checked = 0
+    for at, min_el in thresholds_on_rising_samples(iss, site, t0, 1.0, min_duration):
+        theirs = skyfield.passes(name, coordinates, t0, 1.0, 6.0, min_el)
+        if not any(abs(rise - at) < 1.0 for rise, _ in theirs):
+            continue  # the pass is too short to report
+        checked += 1
+        report = iss.get_observatory_access_report([site], utc(t0), utc(t0 + 1.0), min_el, min_duration)
+        from_constellation = constellation.get_horizon_access_report(site, utc(t0), utc(t0 + 1.0), min_el,
+                                                                     min_duration)
+        for accesses in (report.accesses, from_constellation.accesses):
+            assert_same_passes(passes(accesses, site, t0), theirs, skyfield, name, coordinates, t0, min_el)
+    assert checked >= 2
 
 
 def access_tuple(access):
@@ -307,7 +353,7 @@ def test_an_abort_hands_every_ephemeris_back(function, no_key_leaks):
 def test_the_report_does_not_depend_on_the_thread_count():
     code = """
         import vorantis._vorantis as root
-        from vorantis._vorantis.bodies import Observatory, Satellite
+        from vorantis._vorantis.bodies import Constellation, Observatory, Satellite
         from vorantis._vorantis.elements import TLE
         from vorantis._vorantis.time import TimeSpan
         from conftest import trimmed_sample_sets, utc

@@ -19,12 +19,12 @@ JD_OF_DS50_ZERO = 2433281.5
 SAMPLE_SECONDS = 20.0
 THRESHOLD = 10.0      # km
 # The reported distance, and SGP4's distance at the reported epoch, are the closest approach's to
-# 10 m: minima are refined on SGP4 itself, not on the ten-minute ephemerides, whose interpolation
-# strays up to a few tens of metres from SGP4 in low orbit. Co-located geostationary pairs keep a
-# metre or two: their relative speed is so small that SGP4's velocities (not quite the rate of its
-# positions) move the root of r.v a minute away from the closest positions.
-EPOCH_TOLERANCE = 0.010     # km
-DISTANCE_TOLERANCE = 0.010  # km
+# a centimetre: minima are placed on SGP4's own distance, not on the ten-minute ephemerides, whose
+# interpolation strays up to a few tens of metres from SGP4 in low orbit, nor on the root of r.v,
+# which SGP4's velocities (not quite the rate of its positions) move a minute and a metre or two
+# away from the closest positions of a co-located geostationary pair.
+EPOCH_TOLERANCE = 1e-5     # km
+DISTANCE_TOLERANCE = 1e-5  # km
 
 
 def constellation_of(sets):

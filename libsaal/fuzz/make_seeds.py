@@ -1,5 +1,5 @@
-"""Writes the seed corpora of the fuzz harnesses from the project's sample data and the reference
-files of the installed packages: one folder per harness under the folder given.
+"""Writes the seed corpora of libsaal's fuzz harnesses from the project's sample data and the
+reference files of the installed packages: one folder per harness under the folder given.
 
     python libsaal/fuzz/make_seeds.py build-fuzz/seeds
 """
@@ -9,6 +9,7 @@ import pathlib
 import sys
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
+HARNESSES = ("tle_lines", "dtg_text", "time_constants", "spk_file", "b3_card")
 MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 
 
@@ -66,36 +67,6 @@ B3_CARDS = [
 ]
 
 
-def iso_texts(t):
-    """The ISO forms the reader meets: with and without a zone letter, unpadded, fractional."""
-    return [t.strftime("%Y-%m-%dT%H:%M:%S.") + f"{t.microsecond // 1000:03d}",
-            t.strftime("%Y-%m-%dT%H:%M:%SZ"),
-            f"{t.year}-{t.month}-{t.day}T{t.hour}:{t.minute}:{t.second}.{t.microsecond:06d}"]
-
-
-ISO_EXTRAS = ["2024-01-05T12:03:07+01:00", "2024-01-05", "-044-03-15T00:00:00", "2024-01-05T12:03:inf",
-              "2024-01-05T12:03:1e3", "2147483648-01-01T00:00:00", "2024-01-05T12:03:07.25TX"]
-
-
-def tle_files(sets):
-    """Small TLE files in every layout and encoding the reader handles, and the faults it names."""
-    three = "\n".join(line for s in sets for line in s) + "\n"
-    two = "\n".join(line for s in sets for line in s[1:]) + "\n"
-    first = "\n".join(sets[0]) + "\n"
-    yield "three_line", three
-    yield "two_line", two
-    yield "crlf", three.replace("\n", "\r\n")
-    yield "bom", "\ufeff" + three
-    yield "bom_crlf_two_line", "\ufeff" + two.replace("\n", "\r\n")
-    yield "no_final_newline", three.rstrip("\n")
-    yield "blank_between_sets", first + "\n" + three
-    yield "trailing_blank", three + "\n"
-    yield "last_set_short", three + sets[0][0] + "\n" + sets[0][1] + "\n"
-    yield "nul_in_a_line", first.replace(" ", "\0", 3)
-    yield "bad_checksum", first[:-2] + ("0" if first[-2] != "0" else "1") + "\n"
-    yield "not_utf8_name", "\udcff" + three
-
-
 def write(folder, name, data):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode("utf-8", "surrogateescape"))
@@ -107,14 +78,6 @@ def main(out):
         write(out / "tle_lines", f"pair_{i:03d}", first + "\n" + second)
         for j, group in enumerate(date_time_groups(epoch_of(first))):
             write(out / "dtg_text", f"epoch_{i:03d}_{j}", group)
-        for j, text in enumerate(iso_texts(epoch_of(first))):
-            write(out / "iso_text", f"epoch_{i:03d}_{j}", text)
-    for i, text in enumerate(ISO_EXTRAS):
-        write(out / "iso_text", f"extra_{i:02d}", text)
-    sample = (REPO / "examples" / "data" / "sample_tles.txt").read_text().splitlines()
-    sets = [tuple(sample[k:k + 3]) for k in range(0, 9, 3)]
-    for name, text in tle_files(sets):
-        write(out / "tle_file", name, text)
     constants = sorted((REPO / "tests" / "data").glob("time_constants*.txt"))
     constants += sorted((REPO / "libsaal" / "tests" / "data").glob("time_constants*.txt"))
     for path in constants:
@@ -125,7 +88,11 @@ def main(out):
         write(out / "spk_file", path.name, path.read_bytes())
     for i, card in enumerate(B3_CARDS):
         write(out / "b3_card", f"card_{i:02d}", card)
-    for harness in ("tle_lines", "dtg_text", "time_constants", "spk_file", "b3_card", "tle_file", "iso_text"):
+    check_seeded(out, HARNESSES)
+
+
+def check_seeded(out, harnesses):
+    for harness in harnesses:
         if not any((out / harness).iterdir()):
             raise SystemExit(f"no seeds for {harness}")
 

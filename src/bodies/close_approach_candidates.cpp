@@ -443,7 +443,7 @@ class Screening {
   void mark_active() {
     active_.clear();
     bool known = false;
-    for (std::size_t i = 0; i < members_.size() && !known; ++i) known = placement_[i].placed && !members_[i].step_radii.empty();
+    for (std::size_t i = 0; i < members_.size() && !known; ++i) known = placement_[i].placed && members_[i].stepwise;
     if (!known) return;
     active_steps_ = std::max<std::size_t>(1, window_.last - window_.first);
     active_.assign(members_.size() * active_steps_, 0);
@@ -453,8 +453,8 @@ class Screening {
       for (std::size_t i = 0; i < members_.size(); ++i) {
         if (!placement_[i].placed) continue;
         const std::span<const RadiusBounds> own = members_[i].step_radii;
-        const RadiusBounds bounds = step < own.size() ? own[step] : RadiusBounds{};
-        radii.emplace_back(bounds, static_cast<uint32_t>(i));
+        if (!members_[i].stepwise) radii.emplace_back(RadiusBounds{}, static_cast<uint32_t>(i));
+        else if (step < own.size()) radii.emplace_back(own[step], static_cast<uint32_t>(i));
       }
       // Sorted by the lowest radius, a member's range meets another's if it meets the highest of those
       // before it or the lowest of those after it. A NaN bound sorts first and meets everything.

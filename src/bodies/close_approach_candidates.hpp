@@ -17,13 +17,15 @@
 namespace vorantis {
 
 // One member as the screening sees it: its propagator, what the sieve knows of its track and,
-// where known, the radii its trajectory reaches over each step of the block's scan (step k from
-// sample block.first + k to the next). Over a step where its radii come within the threshold of no
-// other member's, it is not placed at all.
+// where known (`stepwise`), the radii its trajectory reaches over each step of the block's scan it
+// has states for (step k from sample block.first + k to the next; a member SGP4 stops part-way has
+// fewer, and none beyond). Over a step where its radii come within the threshold of no other
+// member's, or beyond its states, it is not placed at all.
 struct ScreenedMember {
   const InertialPropagator* propagator = nullptr;
   SieveTrack track;
-  std::span<const RadiusBounds> step_radii;  // empty: unknown, every step is looked at
+  std::span<const RadiusBounds> step_radii;
+  bool stepwise = false;  // false: the radii are unknown, every step is looked at
 };
 
 // Two members (by index, primary < secondary) and the runs of the scan, ascending and apart,

@@ -29,8 +29,8 @@ constexpr double kEndSlack = 1e-10;
 struct BlockMember {
   std::optional<Ephemeris> ephemeris;
   SieveTrack track;
-  std::vector<RadiusBounds> step_radii;  // over each step between the block's samples
-  bool failed = false;  // SGP4 could not place it at one of the block's samples
+  std::vector<RadiusBounds> step_radii;  // over each step between the block's samples it has
+  bool stopped = false;  // SGP4 could not place it at one of the block's samples: none after it
 };
 
 // The scan of a span sampled every ten minutes from its start: its samples are the ephemerides'
@@ -67,14 +67,15 @@ double block_interpolation_error(const Satellite& satellite, const Ephemeris& ep
   return worst;
 }
 
-// The member's ephemeris at the scan's samples of the block, every state also kept as a node.
-// Absent, and failed, when SGP4 cannot place it at one of them.
+// The member's ephemeris at the scan's samples of the block, every state also kept as a node, up
+// to the first sample SGP4 cannot place it at (it has stopped then). Absent without a state at the
+// block's first sample.
 BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& scan, const SampleRun& block) {
   BlockMember out;
   const InertialPropagator& propagator = *satellite.propagator;
   const double first_time = scan.time(block.first);
   const std::optional<CartesianState> first = propagator.state_at(Epoch{first_time, TimeSystem::UTC});
-  if (!first) return BlockMember{std::nullopt, {}, {}, true};
+  if (!first) return BlockMember{std::nullopt, {}, {}, true};  // its key goes back on the way out
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   std::vector<SampledState> nodes;
   nodes.reserve(block.last - block.first + 1);
@@ -92,7 +93,7 @@ BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& sc
     vb::cancellation::stop_point();
     complete = points.add(scan.time(k));
   }
-  if (!complete || !points.finish()) return BlockMember{std::nullopt, {}, {}, true};
+  out.stopped = !points.finish() || !complete;
   out.track = sieve_track(nodes, satellite_periapsis(satellite), block_interpolation_error(satellite, ephemeris, nodes));
   // Each step on its own, so a few members over a long block still share the cores.
   out.step_radii.resize(nodes.size() - 1);
@@ -104,6 +105,20 @@ BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& sc
   });
   out.ephemeris.emplace(std::move(ephemeris));
   return out;
+}
+
+// The member ephemeris that reaches furthest (the first of those that reach equally far).
+const Ephemeris& longest_ephemeris(const std::vector<MemberEphemeris>& members) {
+  const Ephemeris* longest = &members.front().ephemeris;
+  double furthest = -std::numeric_limits<double>::infinity();
+  for (const MemberEphemeris& member : members) {
+    const vb::Result<std::pair<double, double>> span = ext_eph_start_end(member.ephemeris.key);
+    if (span.ok() && span.value().second > furthest) {
+      furthest = span.value().second;
+      longest = &member.ephemeris;
+    }
+  }
+  return *longest;
 }
 
 // A pair's closest approach so far, by the members' places in the list.
@@ -157,15 +172,17 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   if (sampling.value().start_only || sampling.value().step != kCloseApproachStep) {
     vb::Result<std::size_t> total = sampling_total_point_count(5, listed.size());
     if (!total.ok()) return std::move(total).error();
-    std::vector<MemberEphemeris> members =
-        constellation_member_ephemerides(constellation, start, end, sampling.value(), true);
+    std::vector<MemberEphemeris> members = constellation_member_ephemerides(
+        constellation, start, end, sampling.value(), true, WhereSgp4Stops::kKeepTheStatesBefore);
     std::erase_if(members, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
     if (members.size() < 2) return report;
-    vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(members.front().ephemeris);
+    // Every member was sampled at the same times, each up to the end or to where SGP4 stopped, so the
+    // scan of the longest is every pair's: a pair's search ends where either member's states do.
+    vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(longest_ephemeris(members));
     if (!scan.ok()) return std::move(scan).error();
     if (!scan.value()) return report;
     std::vector<ScreenedMember> screened;
-    for (const MemberEphemeris& m : members) screened.push_back(ScreenedMember{&*m.satellite->propagator, m.track, {}});
+    for (const MemberEphemeris& m : members) screened.push_back(ScreenedMember{&*m.satellite->propagator, m.track, {}, false});
     const SampleRun whole{0, scan.value()->last};
     const std::vector<CandidatePair> candidates =
         close_approach_candidates(screened, *scan.value(), whole, distance_threshold);
@@ -189,21 +206,21 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
       sampling_total_point_count(std::min(steps_per_block, scan.last) + 1, listed.size());
   if (!held.ok()) return std::move(held).error();
 
-  std::vector<char> failed(listed.size(), 0);
+  std::vector<char> stopped(listed.size(), 0);
   std::vector<Found> found;
   for (std::size_t first = 0;;) {
     const SampleRun block{first, std::min(scan.last, first + steps_per_block)};
     std::vector<BlockMember> sampled(listed.size());
     vb::pool::parallel_for(listed.size(), [&](std::size_t i) {
-      if (!failed[i]) sampled[i] = sample_block(*listed[i], scan, block);
+      if (!stopped[i]) sampled[i] = sample_block(*listed[i], scan, block);
     });
     std::vector<uint32_t> placed;  // the members with an ephemeris of the block, by list place
     std::vector<ScreenedMember> screened;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-      if (sampled[i].failed) failed[i] = 1;
+      if (sampled[i].stopped) stopped[i] = 1;
       if (!sampled[i].ephemeris) continue;
       placed.push_back(static_cast<uint32_t>(i));
-      screened.push_back(ScreenedMember{&*listed[i]->propagator, sampled[i].track, sampled[i].step_radii});
+      screened.push_back(ScreenedMember{&*listed[i]->propagator, sampled[i].track, sampled[i].step_radii, true});
     }
     std::vector<CandidatePair> candidates = close_approach_candidates(screened, scan, block, distance_threshold);
     std::vector<std::optional<CloseApproach>> approaches(candidates.size());
@@ -231,8 +248,6 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
     if (block.last >= scan.last) break;
     first = block.last;
   }
-  // A member SGP4 could not place at every sample of the span is left out of the report whole.
-  std::erase_if(found, [&](const Found& f) { return failed[f.primary] || failed[f.secondary]; });
   report.close_approaches.reserve(found.size());
   for (Found& f : found) report.close_approaches.push_back(std::move(f.approach));
   return report;

@@ -65,16 +65,10 @@ double ephemeris_interpolation_error(const Satellite& satellite, const Ephemeris
 
 namespace {
 
-// A satellite without a Keplerian state is never paired. Radii are not compared here: the mean
-// elements' apsides miss SGP4's short-period terms, and the sieve after this test works from the
-// members' sampled states, which bound them.
-bool prefilter_passes(const Satellite& a, const Satellite& b, double /*distance_threshold*/) {
-  return a.keplerian_state && b.keplerian_state;
-}
-
 // The member's radii over the span must come within the threshold of the given satellite's:
-// first its half-hourly bounds, which set most members aside, then its ten-minute ones. A member
-// without ten-minute bounds cannot be sampled over the span, so there is nothing to search.
+// first its half-hourly bounds, which set most members aside, then its ten-minute ones (over the
+// part of the span SGP4 covers). A member without ten-minute bounds has no state at the start, so
+// there is nothing to search.
 bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoch& start, const Epoch& end,
                 const EphemerisSampling& sampling, double distance_threshold) {
   const std::optional<RadiusBounds> coarse = satellite_coarse_radius_bounds(member, start, end);
@@ -82,6 +76,9 @@ bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoc
   const std::optional<RadiusBounds> fine = satellite_radius_bounds(member, start, end, sampling);
   return fine && apsis_prefilter(primary, *fine, distance_threshold) == ApsisPrefilter::Pass;
 }
+
+// The close-approach searches screen a member over the part of the span SGP4 covers.
+constexpr WhereSgp4Stops kScreeningStops = WhereSgp4Stops::kKeepTheStatesBefore;
 
 // The sampling has been checked for the span, which bounds the search's own step count.
 std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b, double distance_threshold,
@@ -94,13 +91,13 @@ std::optional<CloseApproach> search_pair(const Ephemeris& a, const Ephemeris& b,
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool with_tracks) {
+                                                              bool with_tracks, WhereSgp4Stops stops) {
   const ConstMemberList members = constellation_members(constellation);
   return vb::pool::ordered_collect<MemberEphemeris>(members.size(), [&](std::size_t i) -> std::optional<MemberEphemeris> {
     const Satellite& satellite = *members[i].second;
     std::vector<SampledState> nodes;
     std::optional<Ephemeris> ephemeris =
-        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr);
+        satellite_sample_ephemeris(satellite, start, end, sampling, with_tracks ? &nodes : nullptr, stops);
     if (!ephemeris) return std::nullopt;
     SieveTrack track;
     if (with_tracks)
@@ -203,19 +200,21 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
   if (!sampling.ok()) return std::move(sampling).error();
   CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  if (span_runs_backwards(start, end)) return report;
+  // A satellite without a Keplerian state is never paired.
+  if (span_runs_backwards(start, end) || !satellite.keplerian_state) return report;
   std::vector<SampledState> primary_nodes;
   const std::optional<Ephemeris> primary =
-      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes);
+      satellite_sample_ephemeris(satellite, start, end, sampling.value(), &primary_nodes, kScreeningStops);
   if (!primary) return report;
   const RadiusBounds primary_radii = sampled_radius_bounds(primary_nodes);
   const ConstMemberList members = constellation_members(constellation);
   report.close_approaches =
       vb::pool::ordered_collect<CloseApproach>(members.size(), [&](std::size_t i) -> std::optional<CloseApproach> {
         const Satellite& member = *members[i].second;
-        if (!prefilter_passes(satellite, member, distance_threshold)) return std::nullopt;
+        if (!member.keplerian_state) return std::nullopt;
         if (!radii_pass(primary_radii, member, start, end, sampling.value(), distance_threshold)) return std::nullopt;
-        const std::optional<Ephemeris> secondary = satellite_sample_ephemeris(member, start, end, sampling.value());
+        const std::optional<Ephemeris> secondary =
+            satellite_sample_ephemeris(member, start, end, sampling.value(), nullptr, kScreeningStops);
         if (!secondary) return std::nullopt;
         return search_pair(*primary, *secondary, distance_threshold, satellite_pair_propagators(satellite, member));
       });

@@ -36,11 +36,13 @@ struct MemberEphemeris {
 
 // The ephemerides of every member that has one under the checked sampling, in member order, made
 // in parallel; the searches over members (close approaches, horizon accesses) start from these.
-// With `with_tracks`, each also carries what the close-approach sieve needs of its track.
+// With `with_tracks`, each also carries what the close-approach sieve needs of its track; `stops`
+// says what a member that SGP4 stops part-way gives.
 std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellation& constellation,
                                                               const Epoch& start, const Epoch& end,
                                                               const EphemerisSampling& sampling,
-                                                              bool with_tracks = false);
+                                                              bool with_tracks = false,
+                                                              WhereSgp4Stops stops = WhereSgp4Stops::kNoEphemeris);
 
 // The largest distance between the ephemeris' interpolated position and SGP4's own half-way
 // between neighbouring nodes (the stored states); NaN when either cannot be had there. SGP4 places
@@ -77,15 +79,16 @@ Constellation constellation_step_to_epoch(Constellation& constellation, const Ep
 
 // The given satellite against every member (itself or a copy of it included), ten-minute
 // ephemerides, the member's made only once the apsis prefilter has passed and released right
-// after its search. A given satellite without an ephemeris gives a report without approaches.
+// after its search. A given satellite without a state at the start gives a report without
+// approaches. A satellite SGP4 stops part-way is searched over the states before its failure.
 vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const Constellation& constellation,
                                                                            const Satellite& satellite,
                                                                            const Epoch& start, const Epoch& end,
                                                                            double distance_threshold);
 
-// Every pair of members that have a ten-minute ephemeris and a Keplerian state, each unordered
-// pair once with the earlier member in the list as primary, ordered by primary and then by
-// secondary: the report the pairwise searches give. Each member's state travels beside its
+// Every pair of members that have a ten-minute ephemeris (up to where SGP4 stops, for a member it
+// stops part-way) and a Keplerian state, each unordered pair once with the earlier member in the
+// list as primary, ordered by primary and then by secondary: the report the pairwise searches give. Each member's state travels beside its
 // ephemeris, so nothing is looked up by key. Only the pairs, and the parts of the span, that the
 // spatial screening (close_approach_candidates) keeps are searched; it drops only what the search
 // could not report, so the cost grows with members times samples rather than with the pairs. The

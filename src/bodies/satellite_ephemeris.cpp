@@ -44,7 +44,7 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
 
 std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling,
-                                                    std::vector<SampledState>* nodes) {
+                                                    std::vector<SampledState>* nodes, WhereSgp4Stops stops) {
   if (!satellite.propagator) return std::nullopt;
   const InertialPropagator& propagator = *satellite.propagator;
   const vb::Result<UtcSpan> utc = ephemeris_utc_span(start, end);
@@ -69,9 +69,9 @@ std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, 
     vb::cancellation::stop_point();
     return points.add(t);
   };
-  if (!for_each_sample_after_start(utc.value().start, utc.value().end, sampling.step, add_sample) ||
-      !points.finish())
-    return std::nullopt;  // the ephemeris hands its key back on the way out
+  const bool whole = for_each_sample_after_start(utc.value().start, utc.value().end, sampling.step, add_sample) &&
+                     points.finish();
+  if (!whole && stops == WhereSgp4Stops::kNoEphemeris) return std::nullopt;  // the key goes back on the way out
   return ephemeris;
 }
 

@@ -38,10 +38,18 @@ vb::Result<EphemerisSampling> ephemeris_sampling(const Epoch& start, const Epoch
 vb::Result<std::optional<Ephemeris>> satellite_get_ephemeris(const Satellite& satellite, const Epoch& start,
                                                              const Epoch& end, double step_days);
 
+// What a sampling gives where SGP4 stops part-way through the span (a decaying set). An ephemeris
+// handed to a caller covers the span or is absent; a close-approach screening searches the
+// satellite over the part SGP4 covers, so it keeps the states before the first time SGP4 cannot
+// give (the ephemeris then ends at the last of them).
+enum class WhereSgp4Stops { kNoEphemeris, kKeepTheStatesBefore };
+
 // The sampling itself, for callers that have checked it once for several satellites. When `nodes`
-// is given, it receives every state stored, at its UTC day count, in the order stored.
+// is given, it receives every state stored, at its UTC day count, in the order stored. Absent
+// without a state at the start, whatever `stops` says.
 std::optional<Ephemeris> satellite_sample_ephemeris(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling,
-                                                    std::vector<SampledState>* nodes = nullptr);
+                                                    std::vector<SampledState>* nodes = nullptr,
+                                                    WhereSgp4Stops stops = WhereSgp4Stops::kNoEphemeris);
 
 }  // namespace vorantis

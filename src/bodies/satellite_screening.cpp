@@ -13,23 +13,29 @@ namespace {
 
 // Bounds from the states at start, start + step, ... up to the end; a step of 0 takes the start
 // alone. Coarse bounds also take the end itself where the steps miss it (the ten-minute ones
-// stand for an ephemeris, which ends at its last step), and whole orbits for arcs.
+// stand for an ephemeris, which ends at its last step), and whole orbits for arcs. Where SGP4 stops
+// part-way, ten-minute bounds cover the states before, as the screening ephemeris does; coarse ones
+// are absent, as the orbit the last of them answers for no longer holds on a decaying track. Absent
+// without a state at the start.
 std::optional<RadiusBounds> radius_bounds_at(const Satellite& satellite, double start, double end, double step,
                                              bool coarse) {
   if (!satellite.propagator) return std::nullopt;
   SampledRadiusBounds bounds(coarse);
+  bool any = false;
   double last = start;
   SampledStates states(*satellite.propagator, [&](double t, const CartesianState& state) {
     bounds.add(SampledState{t, {as_array(state.position), as_array(state.velocity)}});
+    any = true;
   });
-  if (!states.add(start)) return std::nullopt;
   const auto add_sample = [&](double t) {
     vb::cancellation::stop_point();
     return states.add(last = t);
   };
-  if (step > 0.0 && !for_each_sample_after_start(start, end, step, add_sample)) return std::nullopt;
-  if (coarse && end - last > 1e-10 && !states.add(end)) return std::nullopt;
-  if (!states.finish()) return std::nullopt;
+  bool going = states.add(start);
+  if (going && step > 0.0) going = for_each_sample_after_start(start, end, step, add_sample);
+  if (going && coarse && end - last > 1e-10) going = states.add(end);
+  if (going) going = states.finish();
+  if (!any || (coarse && !going)) return std::nullopt;
   return bounds.bounds();
 }
 
@@ -71,9 +77,11 @@ vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Sate
   const std::optional<RadiusBounds> radii_b = satellite_radius_bounds(b, start, end, sampling.value());
   if (!radii_b) return Found();
   if (apsis_prefilter(*radii_a, *radii_b, distance_threshold) == ApsisPrefilter::Reject) return Found();
-  std::optional<Ephemeris> ephemeris_a = satellite_sample_ephemeris(a, start, end, sampling.value());
+  // Each over the part of the span SGP4 covers: a decaying set is searched up to its failure.
+  constexpr WhereSgp4Stops kStops = WhereSgp4Stops::kKeepTheStatesBefore;
+  std::optional<Ephemeris> ephemeris_a = satellite_sample_ephemeris(a, start, end, sampling.value(), nullptr, kStops);
   if (!ephemeris_a) return Found();
-  std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value());
+  std::optional<Ephemeris> ephemeris_b = satellite_sample_ephemeris(b, start, end, sampling.value(), nullptr, kStops);
   if (!ephemeris_b) return Found();
   vb::Result<std::optional<CloseApproach>> found =
       ephemeris_get_close_approach(*ephemeris_a, *ephemeris_b, distance_threshold, satellite_pair_propagators(a, b));

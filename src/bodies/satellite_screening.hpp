@@ -14,9 +14,9 @@
 namespace vorantis {
 
 // The radii a satellite's SGP4 trajectory reaches over the span (sampled_radius_bounds), from its
-// states at the times an ephemeris of that sampling holds. Absent where it has no propagator or
-// SGP4 cannot give one of those states, so that no ephemeris of the span could be made either.
-// The satellite is only read: callable from pool workers.
+// states at the times an ephemeris of that sampling holds, up to the first of them SGP4 cannot
+// give: the part of the span its screening ephemeris covers. Absent where it has no propagator or
+// no state at the start. The satellite is only read: callable from pool workers.
 std::optional<RadiusBounds> satellite_radius_bounds(const Satellite& satellite, const Epoch& start, const Epoch& end,
                                                     const EphemerisSampling& sampling);
 
@@ -40,12 +40,13 @@ bool span_runs_backwards(const Epoch& start, const Epoch& end);
 // satellites hands them over, so that each one finds the same minimum.
 CloseApproachPropagators satellite_pair_propagators(const Satellite& a, const Satellite& b);
 
-// Absent when the span runs backwards, when either satellite has no Keplerian state, when the radii their trajectories reach
-// over the span stay further apart than the threshold (no ephemeris is made then), when either
-// cannot be sampled, or when they never come closer than the threshold. Both ephemerides are
-// sampled every ten minutes and released before the call returns; the search runs over A's
-// ephemeris, so A's id is the primary, and refines its minima on the satellites' SGP4. The sampling errors of ephemeris_sampling come back as
-// they are.
+// Absent when the span runs backwards, when either satellite has no Keplerian state, when the
+// radii their trajectories reach over the span stay further apart than the threshold (no ephemeris
+// is made then), when either has no state at the start, or when they never come closer than the
+// threshold. Both ephemerides are sampled every ten minutes, each up to where SGP4 stops if it
+// stops part-way (the pair is searched where both have states), and released before the call
+// returns; the search runs over A's ephemeris, so A's id is the primary, and places its minima on
+// the satellites' SGP4. The sampling errors of ephemeris_sampling come back as they are.
 vb::Result<std::optional<CloseApproach>> satellite_get_close_approach(const Satellite& a, const Satellite& b,
                                                                       const Epoch& start, const Epoch& end,
                                                                       double distance_threshold);

@@ -26,6 +26,15 @@ struct SiteLook {
 };
 SiteLook site_look_from_teme(double theta, const std::array<double, 3>& site_position);
 
+// A look for the horizon angles alone, with no Greenwich angle worked out. Azimuth, elevation and
+// the vertical see the angle only through the local sidereal angle, theta plus the longitude the
+// position gives at theta, which is the site's own right ascension in TEME whatever theta is: the
+// look at angle 0 gives the same horizon to rounding. Its theta is 0 and its longitude that right
+// ascension, so it is no geodetic position to report.
+inline SiteLook site_horizon_look_from_teme(const std::array<double, 3>& site_position) {
+  return site_look_from_teme(0.0, site_position);
+}
+
 // libsaal's ten topocentric slots of the satellite seen from the site, whose geodetic latitude and
 // longitude (degrees) are those of `site_geodetic_from_teme` at the same angle.
 std::array<double, kTopoSize> topocentric_components(double theta, const GeodeticPosition& site,

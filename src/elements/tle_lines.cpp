@@ -96,29 +96,29 @@ vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2
   vb::Result<Classification> classification = classification_from_letter(classification_text);
   if (!classification.ok()) return std::move(classification).error();
 
-  const double eccentricity = xa[tle_slot::kEccentricity];
-  const double inclination = xa[tle_slot::kInclination];
-  const KeplerianType type = keplerian_type_from_slot(xa[tle_slot::kElementSetType]);
-  double mean_motion = xa[tle_slot::kMeanMotion];
+  const double eccentricity = xa[TLE_SLOT_ECCENTRICITY];
+  const double inclination = xa[TLE_SLOT_INCLINATION];
+  const KeplerianType type = keplerian_type_from_slot(xa[TLE_SLOT_ELEMENT_SET_TYPE]);
+  double mean_motion = xa[TLE_SLOT_MEAN_MOTION];
   // Kozai sets are kept with the Brouwer semi-major axis; mean_motion turns it back.
   if (type == KeplerianType::MeanKozaiGP) mean_motion = KozaiToBrouwer(eccentricity, inclination, mean_motion);
 
   ForceProperties force;
   if (type == KeplerianType::MeanBrouwerXP) {
-    force.drag_coefficient = xa[tle_slot::kXpBTerm];
-    force.srp_coefficient = xa[tle_slot::kXpAgom];
+    force.drag_coefficient = xa[TLE_SLOT_XP_B_TERM];
+    force.srp_coefficient = xa[TLE_SLOT_XP_AGOM];
   } else if (type == KeplerianType::Osculating) {
     // An osculating set carries its B-term where others carry the first derivative, and its agom
     // where others carry B*.
-    force.drag_coefficient = xa[tle_slot::kFirstDerivative];
-    force.srp_coefficient = xa[tle_slot::kBStar];
+    force.drag_coefficient = xa[TLE_SLOT_FIRST_DERIVATIVE];
+    force.srp_coefficient = xa[TLE_SLOT_B_STAR];
   } else {
-    force.drag_coefficient = b_star_to_drag_coefficient(xa[tle_slot::kBStar]);
+    force.drag_coefficient = b_star_to_drag_coefficient(xa[TLE_SLOT_B_STAR]);
     force.srp_coefficient = 0.0;
   }
   force.srp_area = force.drag_area = force.mass = 1.0;
-  force.mean_motion_dot = type == KeplerianType::Osculating ? 0.0 : xa[tle_slot::kFirstDerivative];
-  force.mean_motion_dot_dot = xa[tle_slot::kSecondDerivative];
+  force.mean_motion_dot = type == KeplerianType::Osculating ? 0.0 : xa[TLE_SLOT_FIRST_DERIVATIVE];
+  force.mean_motion_dot_dot = xa[TLE_SLOT_SECOND_DERIVATIVE];
 
   const double semi_major_axis = NToA(mean_motion);
 
@@ -127,17 +127,17 @@ vb::Result<TLE> tle_parse_lines(std::string_view line_1, std::string_view line_2
   tle.classification = classification.value();
   tle.designator = trim(designator_text);
   tle.keplerian_state.elements = {semi_major_axis,      eccentricity,
-                                  inclination,          xa[tle_slot::kRaan],
-                                  xa[tle_slot::kArgumentOfPerigee], xa[tle_slot::kMeanAnomaly]};
-  tle.keplerian_state.epoch = {xa[tle_slot::kEpoch], TimeSystem::UTC};
+                                  inclination,          xa[TLE_SLOT_RAAN],
+                                  xa[TLE_SLOT_ARGUMENT_OF_PERIGEE], xa[TLE_SLOT_MEAN_ANOMALY]};
+  tle.keplerian_state.epoch = {xa[TLE_SLOT_EPOCH], TimeSystem::UTC};
   tle.keplerian_state.keplerian_type = type;
   tle.keplerian_state.frame = ReferenceFrame::TEME;
   tle.force_properties = force;
-  tle.norad_id = saturating_int32(xa[tle_slot::kSatelliteNumber]);
-  tle.element_set_number = saturating_int32(xa[tle_slot::kElementSetNumber]);
-  tle.revolution_number = saturating_int32(xa[tle_slot::kRevolutionNumber]);
-  tle.zero_exponent_signs = {zero_exponent_sign_from_slot(xa[tle_slot::kZeroExponentSign45To52]),
-                             zero_exponent_sign_from_slot(xa[tle_slot::kZeroExponentSign54To61])};
+  tle.norad_id = saturating_int32(xa[TLE_SLOT_SATELLITE_NUMBER]);
+  tle.element_set_number = saturating_int32(xa[TLE_SLOT_ELEMENT_SET_NUMBER]);
+  tle.revolution_number = saturating_int32(xa[TLE_SLOT_REVOLUTION_NUMBER]);
+  tle.zero_exponent_signs = {zero_exponent_sign_from_slot(xa[TLE_SLOT_ZERO_EXPONENT_SIGN_45_52]),
+                             zero_exponent_sign_from_slot(xa[TLE_SLOT_ZERO_EXPONENT_SIGN_54_61])};
 
   vb::Result<void> added = tle_add_to_saal(tle);
   if (!added.ok()) {

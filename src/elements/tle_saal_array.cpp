@@ -28,39 +28,39 @@ TleNumberArray tle_number_array(const TLE& tle) {
   const ForceProperties& f = tle.force_properties;
   const KeplerianType type = tle.keplerian_state.keplerian_type;
 
-  xa[tle_slot::kSatelliteNumber] = static_cast<double>(tle.norad_id);
-  xa[tle_slot::kEpoch] = tle.keplerian_state.epoch.days_since_1950;  // UTC, as read from lines or made by tle_new
+  xa[TLE_SLOT_SATELLITE_NUMBER] = static_cast<double>(tle.norad_id);
+  xa[TLE_SLOT_EPOCH] = tle.keplerian_state.epoch.days_since_1950;  // UTC, as read from lines or made by tle_new
   switch (type) {
     case KeplerianType::MeanKozaiGP:
     case KeplerianType::MeanBrouwerGP:
-      xa[tle_slot::kFirstDerivative] = f.mean_motion_dot;
-      xa[tle_slot::kSecondDerivative] = f.mean_motion_dot_dot;
-      xa[tle_slot::kBStar] = force_b_star(f);
+      xa[TLE_SLOT_FIRST_DERIVATIVE] = f.mean_motion_dot;
+      xa[TLE_SLOT_SECOND_DERIVATIVE] = f.mean_motion_dot_dot;
+      xa[TLE_SLOT_B_STAR] = force_b_star(f);
       break;
     case KeplerianType::MeanBrouwerXP:
       // The extended theory carries its own drag and radiation terms in place of the second
       // derivative and B*; the first derivative is printed back as it was read, so its lines
       // reprint unchanged.
-      xa[tle_slot::kFirstDerivative] = f.mean_motion_dot;
-      xa[tle_slot::kXpBTerm] = force_drag_term(f);
-      xa[tle_slot::kXpAgom] = force_srp_term(f);
+      xa[TLE_SLOT_FIRST_DERIVATIVE] = f.mean_motion_dot;
+      xa[TLE_SLOT_XP_B_TERM] = force_drag_term(f);
+      xa[TLE_SLOT_XP_AGOM] = force_srp_term(f);
       break;
     case KeplerianType::Osculating:
-      xa[tle_slot::kFirstDerivative] = force_drag_term(f);
-      xa[tle_slot::kBStar] = force_srp_term(f);
+      xa[TLE_SLOT_FIRST_DERIVATIVE] = force_drag_term(f);
+      xa[TLE_SLOT_B_STAR] = force_srp_term(f);
       break;
   }
-  xa[tle_slot::kElementSetType] = static_cast<double>(static_cast<int>(type));
-  xa[tle_slot::kElementSetNumber] = static_cast<double>(tle.element_set_number);
-  xa[tle_slot::kZeroExponentSign45To52] = tle.zero_exponent_signs.columns_45_52;
-  xa[tle_slot::kZeroExponentSign54To61] = tle.zero_exponent_signs.columns_54_61;
-  xa[tle_slot::kInclination] = e.inclination;
-  xa[tle_slot::kRaan] = e.raan;
-  xa[tle_slot::kEccentricity] = e.eccentricity;
-  xa[tle_slot::kArgumentOfPerigee] = e.argument_of_perigee;
-  xa[tle_slot::kMeanAnomaly] = e.mean_anomaly;
-  xa[tle_slot::kMeanMotion] = tle_mean_motion(tle);
-  xa[tle_slot::kRevolutionNumber] = static_cast<double>(tle.revolution_number);
+  xa[TLE_SLOT_ELEMENT_SET_TYPE] = static_cast<double>(static_cast<int>(type));
+  xa[TLE_SLOT_ELEMENT_SET_NUMBER] = static_cast<double>(tle.element_set_number);
+  xa[TLE_SLOT_ZERO_EXPONENT_SIGN_45_52] = tle.zero_exponent_signs.columns_45_52;
+  xa[TLE_SLOT_ZERO_EXPONENT_SIGN_54_61] = tle.zero_exponent_signs.columns_54_61;
+  xa[TLE_SLOT_INCLINATION] = e.inclination;
+  xa[TLE_SLOT_RAAN] = e.raan;
+  xa[TLE_SLOT_ECCENTRICITY] = e.eccentricity;
+  xa[TLE_SLOT_ARGUMENT_OF_PERIGEE] = e.argument_of_perigee;
+  xa[TLE_SLOT_MEAN_ANOMALY] = e.mean_anomaly;
+  xa[TLE_SLOT_MEAN_MOTION] = tle_mean_motion(tle);
+  xa[TLE_SLOT_REVOLUTION_NUMBER] = static_cast<double>(tle.revolution_number);
   return xa;
 }
 

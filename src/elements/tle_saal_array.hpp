@@ -5,34 +5,14 @@
 #include <array>
 #include <string>
 
+#include "saal/Tle.h"
 #include "src/foundation/outcome.hpp"
 #include "src/elements/tle.hpp"
 
 namespace vorantis {
 
+// Indexed by the slots of libsaal's header (TLE_SLOT_*).
 using TleNumberArray = std::array<double, 64>;
-
-// Slots of libsaal's TLE number array that the system reads or writes.
-namespace tle_slot {
-inline constexpr int kSatelliteNumber = 0;
-inline constexpr int kEpoch = 1;
-inline constexpr int kFirstDerivative = 2;
-inline constexpr int kSecondDerivative = 3;
-inline constexpr int kBStar = 4;
-inline constexpr int kElementSetType = 5;
-inline constexpr int kElementSetNumber = 6;
-inline constexpr int kZeroExponentSign45To52 = 7;
-inline constexpr int kZeroExponentSign54To61 = 8;
-inline constexpr int kInclination = 20;
-inline constexpr int kRaan = 21;
-inline constexpr int kEccentricity = 22;
-inline constexpr int kArgumentOfPerigee = 23;
-inline constexpr int kMeanAnomaly = 24;
-inline constexpr int kMeanMotion = 25;
-inline constexpr int kRevolutionNumber = 26;
-inline constexpr int kXpBTerm = 32;
-inline constexpr int kXpAgom = 38;
-}  // namespace tle_slot
 
 // AToN of the semi-major axis; for Kozai sets (type 0) then BrouwerToKozai.
 double tle_mean_motion(const TLE& tle);

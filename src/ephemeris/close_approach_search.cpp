@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "src/foundation/cancellation.hpp"
 #include "src/elements/sampling_guard.hpp"
@@ -14,137 +15,23 @@ namespace {
 
 // Slack on the span's ends and the steps' boundaries (days).
 constexpr double kSlack = 1e-10;
-// A minimum is placed once its bracket is this narrow (seconds), or two day-count steps where the
-// day count cannot resolve that.
-constexpr double kConvergedSeconds = 1e-6;
-// Interpolating steps that have not placed the minimum by then give way to plain bisection, which
-// halves a ten-minute bracket to a microsecond in 30 more evaluations.
-constexpr int kInterpolatingRounds = 100;
-constexpr int kMaxRounds = kInterpolatingRounds + 64;
-
-// Where B stands from A at one time: the distance and its rate's numerator r.v (km^2/s), whose
-// change of sign from negative to positive brackets a minimum of the distance.
-struct Geometry {
-  double t = 0.0;
-  double distance = 0.0;
-  double closing = 0.0;   // dr . dv
-};
-
-using Vector = std::array<double, 3>;
-
-Geometry geometry_between(double t, const Vector& position_a, const Vector& velocity_a, const Vector& position_b,
-                          const Vector& velocity_b) {
-  Geometry g;
-  g.t = t;
-  double r2 = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    const double dr = position_a[k] - position_b[k];
-    const double dv = velocity_a[k] - velocity_b[k];
-    r2 += dr * dr;
-    g.closing += dr * dv;
-  }
-  g.distance = std::sqrt(r2);
-  return g;
-}
-
-// The two sides' states: at the scan's samples the ephemerides' stored states, which are SGP4's;
-// between them SGP4 again where both sides have a propagator, else the interpolation.
-class PairStates {
- public:
-  PairStates(const Ephemeris& a, const Ephemeris& b, CloseApproachPropagators propagators)
-      : a_(a), b_(b), propagators_(propagators.a && propagators.b ? propagators : CloseApproachPropagators{}) {}
-
-  std::optional<Geometry> sample(double t) const {
-    vb::Result<EphemerisPoint> pa = ext_eph_state_at(a_.key, t);
-    if (!pa.ok()) return std::nullopt;
-    vb::Result<EphemerisPoint> pb = ext_eph_state_at(b_.key, t);
-    if (!pb.ok()) return std::nullopt;
-    return geometry_between(t, pa.value().position, pa.value().velocity, pb.value().position, pb.value().velocity);
-  }
-
-  std::optional<Geometry> between(double t) const {
-    if (!propagators_.a) return sample(t);
-    const Epoch epoch{t, TimeSystem::UTC};
-    const std::optional<CartesianState> sa = propagators_.a->state_at(epoch);
-    if (!sa) return std::nullopt;
-    const std::optional<CartesianState> sb = propagators_.b->state_at(epoch);
-    if (!sb) return std::nullopt;
-    return geometry_between(t, as_array(sa->position), as_array(sa->velocity), as_array(sb->position),
-                            as_array(sb->velocity));
-  }
-
- private:
-  const Ephemeris& a_;
-  const Ephemeris& b_;
-  CloseApproachPropagators propagators_;
-};
-
-// The minimum between lo (closing) and hi (receding): Brent's root finder on r.v, inverse
-// quadratic or secant steps kept inside the bracket and bisection whenever they do not shrink it
-// fast enough. Straight-line (Newton) steps alone stall on slow and co-orbital pairs, whose
-// relative acceleration is as large as their relative speed allows. The bracket keeps its closing
-// end before its receding one, so the root found is a minimum, never a maximum. Absent when a
-// state is missing.
-std::optional<Geometry> refine_minimum(const PairStates& states, Geometry lo, Geometry hi) {
-  // Times in seconds from lo, snapped to what the day count can hold, so that the bracket the
-  // finder reasons about is the one actually evaluated.
-  const double origin = lo.t;
-  const double resolution = 2.0 * (std::nextafter(origin, hi.t) - origin) * kSecondsPerDay;
-  const double tolerance = std::max(kConvergedSeconds, resolution);
-  Geometry previous = lo, best = hi, contra = lo;
-  double x_prev = 0.0, x_best = (hi.t - origin) * kSecondsPerDay, x_contra = 0.0;
-  double step = x_best, older_step = step;
-  for (int round = 0; round < kMaxRounds; ++round) {
-    // The contrapoint always holds the other sign; best is the end nearer the root.
-    if (std::abs(contra.closing) < std::abs(best.closing)) {
-      previous = best, x_prev = x_best;
-      best = contra, x_best = x_contra;
-      contra = previous, x_contra = x_prev;
-    }
-    const double tol = 0.5 * tolerance;
-    const double half = 0.5 * (x_contra - x_best);
-    if (std::abs(half) <= tol || best.closing == 0.0) return best;
-    if (round < kInterpolatingRounds && std::abs(older_step) >= tol &&
-        std::abs(previous.closing) > std::abs(best.closing)) {
-      const double s = best.closing / previous.closing;
-      double p, q;
-      if (x_prev == x_contra) {  // secant
-        p = 2.0 * half * s;
-        q = 1.0 - s;
-      } else {  // inverse quadratic
-        const double qa = previous.closing / contra.closing, r = best.closing / contra.closing;
-        p = s * (2.0 * half * qa * (qa - r) - (x_best - x_prev) * (r - 1.0));
-        q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q; else p = -p;
-      if (2.0 * p < std::min(3.0 * half * q - std::abs(tol * q), std::abs(older_step * q))) {
-        older_step = step;
-        step = p / q;
-      } else {
-        step = older_step = half;
-      }
-    } else {
-      step = older_step = half;
-    }
-    previous = best, x_prev = x_best;
-    const double x_next = x_best + (std::abs(step) > tol ? step : std::copysign(tol, half));
-    std::optional<Geometry> g = states.between(origin + x_next * kDaysPerSecond);
-    if (!g) return std::nullopt;
-    best = *g;
-    x_best = (best.t - origin) * kSecondsPerDay;
-    if ((best.closing > 0.0) == (contra.closing > 0.0)) {
-      contra = previous, x_contra = x_prev;
-      step = older_step = x_best - x_prev;
-    }
-  }
-  // Not reached: bisection alone closes any ten-minute bracket well within the rounds.
-  return best;
-}
+// SGP4's velocities stray from the rate of its positions: by centimetres a second in a quiet orbit,
+// some 1.5 m/s in a Molniya orbit, tens of m/s for a set whose drag brings it down within hours.
+// Taking 0.1 km/s for each side, the root of r.v stands where the distance changes by under 0.2
+// km/s. The distance being convex between that root and the minimum near it, within the three
+// steps the minimum is placed in, the root lies less than this (km) above it: a root further above
+// the threshold, or above the closest distance already met, cannot be reported, placed or not, and
+// is left as it is. What is reported is the same as if every root were placed.
+constexpr double kRelativeVelocityMismatch = 0.2;  // km/s
+constexpr double kRootAboveMinimum = kRelativeVelocityMismatch * 3.0 * kCloseApproachStep * kSecondsPerDay;
+// Samples a run is widened by on each side: a minimum placed from a candidate there may move one
+// step along and lie inside the run, where the whole scan would meet it too.
+constexpr std::size_t kRunMargin = 2;
 
 class Closest {
  public:
   // Strictly closer only, so of equal distances the earlier stays; a NaN distance never counts.
-  void consider(const Geometry& g) {
+  void consider(const PairGeometry& g) {
     if (!(g.distance == g.distance)) return;
     if (!found_ || g.distance < best_.distance) {
       best_ = g;
@@ -152,35 +39,83 @@ class Closest {
     }
   }
   bool found() const { return found_; }
-  const Geometry& best() const { return best_; }
+  const PairGeometry& best() const { return best_; }
 
  private:
-  Geometry best_;
+  PairGeometry best_;
   bool found_ = false;
 };
 
-// Each sample of the runs is considered once, in time order, and so is each minimum refined
-// between neighbouring samples: the order in which the full scan meets them, so of equal
-// distances the earlier stays here as there. A missing state ends the scan; inside A's span the
-// ephemerides of one sampling always answer, so that only happens where the full scan would also
-// stop.
-void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::span<const SampleRun> runs,
-               Closest& closest) {
+// The runs widened by kRunMargin samples each side within the scan, those that then overlap or
+// touch joined.
+std::vector<SampleRun> widened_runs(const CloseApproachScan& scan, std::span<const SampleRun> runs) {
+  std::vector<SampleRun> wide;
+  wide.reserve(runs.size());
   for (const SampleRun& run : runs) {
-    std::optional<Geometry> previous = states.sample(scan.time(run.first));
-    if (!previous) return;
-    closest.consider(*previous);
-    for (std::size_t k = run.first + 1; k <= run.last; ++k) {
+    const SampleRun w{run.first > kRunMargin ? run.first - kRunMargin : 0, std::min(scan.last, run.last + kRunMargin)};
+    if (!wide.empty() && w.first <= wide.back().last) {
+      wide.back().last = std::max(wide.back().last, w.last);
+    } else {
+      wide.push_back(w);
+    }
+  }
+  return wide;
+}
+
+// The minima the scan meets, in time order: in every step whose ends show r.v turning from
+// closing to receding, its root, and from there (where it could still be reported) the distance's
+// own minimum within the step and its neighbours; and every sample whose distance is no larger than its neighbours' (the ends of the
+// span, or of the states there are, with their one neighbour), placed downhill from the sample
+// unless a minimum found from a step beside it already lies within its neighbours. So no sample
+// stands for a minimum while the distance still falls beside it. The neighbours of a run's
+// samples are read outside it where need be, so a minimum inside a run is placed as the whole scan
+// places it. A missing state ends the scan: inside A's span the ephemerides of one sampling always
+// answer, so that only happens where the full scan would also stop, or where B's states end.
+void scan_runs(const PairStates& states, const CloseApproachScan& scan, std::span<const SampleRun> runs,
+               double distance_threshold, Closest& closest) {
+  for (const SampleRun& run : widened_runs(scan, runs)) {
+    std::optional<PairGeometry> before = run.first > 0 ? states.sample(scan.time(run.first - 1)) : std::nullopt;
+    std::optional<PairGeometry> here = states.sample(scan.time(run.first));
+    if (!here) return;
+    // Where the minimum found from the step before this sample lies, if one was.
+    std::optional<PairGeometry> from_step_before;
+    for (std::size_t k = run.first; k <= run.last; ++k) {
       vb::cancellation::stop_point();
-      std::optional<Geometry> next = states.sample(scan.time(k));
-      if (!next) return;
-      if (previous->closing < 0.0 && next->closing > 0.0) {
-        // Refined inside the step wherever the straight-line estimate points: a missing state only
-        // gives this candidate up.
-        if (std::optional<Geometry> minimum = refine_minimum(states, *previous, *next)) closest.consider(*minimum);
+      std::optional<PairGeometry> after = k < scan.last ? states.sample(scan.time(k + 1)) : std::nullopt;
+      const bool last_state = !after;
+      const double lo_t = before ? before->t : here->t, hi_t = after ? after->t : here->t;
+      std::optional<PairGeometry> from_step_after;
+      if (after && k < run.last && here->closing < 0.0 && after->closing > 0.0) {
+        // Refined inside the step and its neighbours wherever the root points: a missing state
+        // only gives this candidate up.
+        if (std::optional<PairGeometry> root = closing_root(states, *here, *after)) {
+          from_step_after = root;
+          const double to_beat = closest.found() ? std::min(distance_threshold, closest.best().distance)
+                                                 : distance_threshold;
+          if (root->distance - kRootAboveMinimum < to_beat) {
+            // Only as far as both sides have samples: where B's states end, so does the search.
+            const double reach_lo = before ? before->t : here->t;
+            const double reach_hi =
+                k + 2 <= scan.last && states.sample(scan.time(k + 2)) ? scan.time(k + 2) : after->t;
+            from_step_after = distance_minimum(states, *root, reach_lo, reach_hi);
+          }
+        }
       }
-      closest.consider(*next);
-      previous = next;
+      const bool lowest_here = (!before || here->distance <= before->distance) &&
+                               (!after || here->distance <= after->distance);
+      if (lowest_here) {
+        const auto covers = [&](const std::optional<PairGeometry>& m) {
+          return m && m->t >= lo_t && m->t <= hi_t && m->distance <= here->distance;
+        };
+        if (!covers(from_step_before) && !covers(from_step_after))
+          closest.consider(distance_minimum(states, *here, lo_t, hi_t));
+      }
+      if (from_step_after) closest.consider(*from_step_after);
+      if (last_state && k < scan.last) return;
+      from_step_before = from_step_after;
+      before = here;
+      here = after;
+      if (!here) break;
     }
   }
 }
@@ -230,7 +165,7 @@ std::optional<CloseApproach> ephemeris_close_approach_over_runs(const Ephemeris&
                                                                 std::span<const SampleRun> runs,
                                                                 CloseApproachPropagators propagators) {
   Closest closest;
-  scan_runs(PairStates(a, b, propagators), scan, runs, closest);
+  scan_runs(PairStates(a, b, propagators), scan, runs, distance_threshold, closest);
   return reported(a, b, closest, distance_threshold);
 }
 

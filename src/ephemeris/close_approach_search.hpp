@@ -7,30 +7,23 @@
 
 #include "src/foundation/outcome.hpp"
 #include "src/ephemeris/ephemeris.hpp"
+#include "src/ephemeris/close_approach_refinement.hpp"
 #include "src/events/close_approach.hpp"
-#include "src/propagation/inertial_propagator.hpp"
 
 namespace vorantis {
 
 // Ten minutes in days, formed as 10 x the one-minute constant (the bits the screening uses).
 inline constexpr double kCloseApproachStep = 10 * 0.0006944444444444445;
 
-// The trajectories the two ephemerides were sampled from, where they are satellites': a minimum is
-// then refined, and its distance measured, on SGP4 itself, not on the interpolation between the
-// stored states, which strays from SGP4 by tens of metres in a low orbit (SGP4's velocities are
-// not quite the rate of its positions). Without both, the ephemerides are interpolated.
-struct CloseApproachPropagators {
-  const InertialPropagator* a = nullptr;
-  const InertialPropagator* b = nullptr;
-};
-
-// Scans A's span in ten-minute steps and refines every minimum of the distance between the two,
-// the ends of the span included. The closest one is reported when the threshold exceeds its
-// distance: {A's id, B's id, its UTC epoch, distance}. The samples are read from the ephemerides
-// (at their stored states); between them the states come from the propagators when both are given. Absent when no state pair was found or
-// none is close enough. A span the ten-minute steps cannot cross (sampling_point_count) is a ValueError. Reads
-// libsaal only; safe on pool workers, also with other searches reading the same ephemerides. A
-// failure to read A's span is an internal abort.
+// Scans A's span in ten-minute steps and places every minimum of the distance between the two,
+// the ends of the span (or of B's states) included, on the distance itself: no sample stands for
+// a minimum while the distance falls beside it. The closest one is reported when the threshold
+// exceeds its distance: {A's id, B's id, its UTC epoch, distance}. The samples are read from the
+// ephemerides (at their stored states); between them the states come from the propagators when
+// both are given. Absent when no state pair was found or none is close enough. A span the
+// ten-minute steps cannot cross (sampling_point_count) is a ValueError. Reads libsaal only; safe on
+// pool workers, also with other searches reading the same ephemerides. A failure to read A's span
+// is an internal abort.
 vb::Result<std::optional<CloseApproach>> ephemeris_get_close_approach(const Ephemeris& a, const Ephemeris& b,
                                                                       double distance_threshold,
                                                                       CloseApproachPropagators propagators = {});

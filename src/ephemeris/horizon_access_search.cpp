@@ -10,7 +10,6 @@
 #include "src/elements/site_geometry.hpp"
 #include "src/elements/sampling_guard.hpp"
 #include "src/propagation/inertial_propagator_states.hpp"
-#include "src/time/epoch_conversions.hpp"
 #include "src/time/time_span_units.hpp"
 
 namespace vorantis {
@@ -31,11 +30,12 @@ int side_of(double elevation, double min_el) {
   return std::signbit(x) ? -1 : 1;
 }
 
-// The site's look at t from its ephemeris; absent where the ephemeris has no state.
+// The site's look at t from its ephemeris; absent where the ephemeris has no state. The scan reads
+// horizon angles alone, which need no Greenwich angle.
 std::optional<SiteLook> site_look_at(const Ephemeris& site, double t) {
   vb::Result<EphemerisPoint> state = ext_eph_state_at(site.key, t);
   if (!state.ok()) return std::nullopt;
-  return site_look_from_teme(epoch_fk5_greenwich_angle(Epoch{t, TimeSystem::UTC}), state.value().position);
+  return site_horizon_look_from_teme(state.value().position);
 }
 
 // A sample of the scan. Its horizon is made only where the search reads it (the start, the two

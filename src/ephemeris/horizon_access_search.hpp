@@ -71,7 +71,7 @@ vb::Result<std::optional<std::vector<HorizonAccess>>> ephemeris_get_horizon_acce
     const Ephemeris& satellite, const Ephemeris& site, double min_el, double min_duration_days,
     const HorizonScanTrack& track);
 
-// The site's look (position, Greenwich angle, geodetic coordinates, vertical) at the scan's sample
+// The site's look (position, latitude, local sidereal angle, vertical) at the scan's sample
 // times from `start`, made once for the searches of many satellite ephemerides against one site:
 // each search then works out only the satellite's side of the view there.
 struct HorizonSiteTrack {

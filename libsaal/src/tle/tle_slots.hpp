@@ -1,34 +1,40 @@
-// Slot numbers of the 64-double TLE number array, shared by the reader, the writer and the store.
+// Slot numbers of the 64-double TLE number array, shared by the reader, the writer and the store:
+// the public header's, which callers build their arrays with.
 #pragma once
+
+#include "saal/Tle.h"
 
 namespace saal::tle_slot {
 
-inline constexpr int kSatelliteNumber = 0;
-inline constexpr int kEpoch = 1;              // ds50 UTC
-inline constexpr int kFirstDerivative = 2;    // rev/day^2 as written (type 6: B-term)
-inline constexpr int kSecondDerivative = 3;   // rev/day^3 as written (0 for type 4)
-inline constexpr int kBStar = 4;              // 1/ER (type 6: agom; 0 for type 4)
-inline constexpr int kElementSetType = 5;     // 0, 2, 4 or 6
-inline constexpr int kElementSetNumber = 6;
+inline constexpr int kSatelliteNumber = TLE_SLOT_SATELLITE_NUMBER;
+inline constexpr int kEpoch = TLE_SLOT_EPOCH;
+inline constexpr int kFirstDerivative = TLE_SLOT_FIRST_DERIVATIVE;
+inline constexpr int kSecondDerivative = TLE_SLOT_SECOND_DERIVATIVE;
+inline constexpr int kBStar = TLE_SLOT_B_STAR;
+inline constexpr int kElementSetType = TLE_SLOT_ELEMENT_SET_TYPE;
+inline constexpr int kElementSetNumber = TLE_SLOT_ELEMENT_SET_NUMBER;
 // The sign a line gave the exponent of columns 45-52 and of columns 54-61 where that exponent is 0:
 // -1 or +1 as read, 0 where the writer chooses. " 00000-0" and " 00000+0" are the same zero and
 // " 13519-0" and " 13519+0" the same 0.13519, and public files use both, so a set keeps the sign it
 // was read with in order to print back as it was read.
-inline constexpr int kZeroExponentSign45To52 = 7;
-inline constexpr int kZeroExponentSign54To61 = 8;
-inline constexpr int kInclination = 20;
-inline constexpr int kRaan = 21;
-inline constexpr int kEccentricity = 22;
-inline constexpr int kArgumentOfPerigee = 23;
-inline constexpr int kMeanAnomaly = 24;
-inline constexpr int kMeanMotion = 25;        // rev/day; Kozai for type 0, Brouwer for 2 and 4
-inline constexpr int kRevolutionNumber = 26;
-inline constexpr int kXpBTerm = 32;           // type 4
-inline constexpr int kXpAgom = 38;            // type 4
+inline constexpr int kZeroExponentSign45To52 = TLE_SLOT_ZERO_EXPONENT_SIGN_45_52;
+inline constexpr int kZeroExponentSign54To61 = TLE_SLOT_ZERO_EXPONENT_SIGN_54_61;
+inline constexpr int kInclination = TLE_SLOT_INCLINATION;
+inline constexpr int kRaan = TLE_SLOT_RAAN;
+inline constexpr int kEccentricity = TLE_SLOT_ECCENTRICITY;
+inline constexpr int kArgumentOfPerigee = TLE_SLOT_ARGUMENT_OF_PERIGEE;
+inline constexpr int kMeanAnomaly = TLE_SLOT_MEAN_ANOMALY;
+inline constexpr int kMeanMotion = TLE_SLOT_MEAN_MOTION;
+inline constexpr int kRevolutionNumber = TLE_SLOT_REVOLUTION_NUMBER;
+inline constexpr int kXpBTerm = TLE_SLOT_XP_B_TERM;
+inline constexpr int kXpAgom = TLE_SLOT_XP_AGOM;
 
 // Every number slot an element set uses; all others stay 0 except the two sign slots, which the
 // store keeps as flag bits (tle_entry.hpp).
-inline constexpr int kUsed[] = {0, 1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24, 25, 26, 32, 38};
+inline constexpr int kUsed[] = {kSatelliteNumber, kEpoch, kFirstDerivative, kSecondDerivative, kBStar,
+                                kElementSetType, kElementSetNumber, kInclination, kRaan, kEccentricity,
+                                kArgumentOfPerigee, kMeanAnomaly, kMeanMotion, kRevolutionNumber, kXpBTerm,
+                                kXpAgom};
 inline constexpr int kZeroExponentSigns[] = {kZeroExponentSign45To52, kZeroExponentSign54To61};
 
 // A sign slot holds -1, 0 or +1 and nothing else.

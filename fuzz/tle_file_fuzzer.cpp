@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "input_file.hpp"
+#include "libsaal/fuzz/input_file.hpp"
 #include "saal/DllMain.h"
 #include "src/catalogs/tle_file.hpp"
 
