@@ -20,6 +20,8 @@ namespace {
 // Ephemeris points held at once, all members' over one block together: some tens of MB in the
 // store, and blocks long enough that their ends cost nothing beside them.
 constexpr std::size_t kPointsPerBlock = 300'000;
+// Samples each block's ephemerides reach past its ends: the search reads up to four beyond a run.
+constexpr std::size_t kBlockMargin = 6;
 // Steps whose radii one worker bounds at a time.
 constexpr std::size_t kStepsPerChunk = 4096;
 // Slack on the span's end (days), as the sampling loops have it.
@@ -67,18 +69,22 @@ double block_interpolation_error(const Satellite& satellite, const Ephemeris& ep
   return worst;
 }
 
-// The member's ephemeris at the scan's samples of the block, every state also kept as a node, up
-// to the first sample SGP4 cannot place it at (it has stopped then). Absent without a state at the
-// block's first sample.
+// The member's ephemeris at the scan's samples of the block and kBlockMargin samples either side
+// (the search reads a run's neighbouring samples too, and places a minimum near the block's ends as
+// the whole scan would), every state also kept as a node, up to the first sample SGP4 cannot place
+// it at. It has stopped when that sample lies inside the block itself: no later block need look at
+// it. Absent without a state at the first sample.
 BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& scan, const SampleRun& block) {
   BlockMember out;
   const InertialPropagator& propagator = *satellite.propagator;
-  const double first_time = scan.time(block.first);
+  const SampleRun sampled{block.first > kBlockMargin ? block.first - kBlockMargin : 0,
+                          std::min(scan.last, block.last + kBlockMargin)};
+  const double first_time = scan.time(sampled.first);
   const std::optional<CartesianState> first = propagator.state_at(Epoch{first_time, TimeSystem::UTC});
   if (!first) return BlockMember{std::nullopt, {}, {}, true};  // its key goes back on the way out
   Ephemeris ephemeris = ephemeris_new(satellite.id, satellite.norad_id, *first);
   std::vector<SampledState> nodes;
-  nodes.reserve(block.last - block.first + 1);
+  nodes.reserve(sampled.last - sampled.first + 1);
   nodes.push_back({first_time, {as_array(first->position), as_array(first->velocity)}});
   SampledStates points(propagator, [&](std::span<const double> times, std::span<const double> pos_vel) {
     vb::Result<void> added = ext_eph_add_points(ephemeris.key, times, pos_vel);
@@ -89,19 +95,29 @@ BlockMember sample_block(const Satellite& satellite, const CloseApproachScan& sc
     }
   });
   bool complete = true;
-  for (std::size_t k = block.first + 1; complete && k <= block.last; ++k) {
+  for (std::size_t k = sampled.first + 1; complete && k <= sampled.last; ++k) {
     vb::cancellation::stop_point();
     complete = points.add(scan.time(k));
   }
-  out.stopped = !points.finish() || !complete;
+  complete = points.finish() && complete;
+  // The first sample without a state, counted from the sampled run's start.
+  const std::size_t reached = sampled.first + nodes.size();
+  out.stopped = !complete && reached <= block.last;
+  if (reached <= block.first) {
+    out.stopped = true;
+    return out;  // no state inside the block itself
+  }
   out.track = sieve_track(nodes, satellite_periapsis(satellite), block_interpolation_error(satellite, ephemeris, nodes));
-  // Each step on its own, so a few members over a long block still share the cores.
-  out.step_radii.resize(nodes.size() - 1);
-  const std::size_t chunks = (out.step_radii.size() + kStepsPerChunk - 1) / kStepsPerChunk;
+  // The radii over each of the block's own steps that it has states for, each on its own, so that
+  // a few members over a long block still share the cores.
+  const std::size_t own = block.first - sampled.first;
+  const std::size_t steps = std::min(block.last, reached - 1) - block.first;
+  out.step_radii.resize(steps);
+  const std::size_t chunks = (steps + kStepsPerChunk - 1) / kStepsPerChunk;
   vb::pool::parallel_for(chunks, [&](std::size_t chunk) {
-    const std::size_t last = std::min(out.step_radii.size(), (chunk + 1) * kStepsPerChunk);
+    const std::size_t last = std::min(steps, (chunk + 1) * kStepsPerChunk);
     for (std::size_t k = chunk * kStepsPerChunk; k < last; ++k)
-      out.step_radii[k] = sampled_radius_bounds(std::span(nodes).subspan(k, 2));
+      out.step_radii[k] = sampled_radius_bounds(std::span(nodes).subspan(own + k, 2));
   });
   out.ephemeris.emplace(std::move(ephemeris));
   return out;
@@ -203,7 +219,7 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(cons
   // Consecutive blocks share their boundary sample, so every step of the scan lies in one block.
   const std::size_t steps_per_block = std::max<std::size_t>(1, kPointsPerBlock / listed.size());
   vb::Result<std::size_t> held =
-      sampling_total_point_count(std::min(steps_per_block, scan.last) + 1, listed.size());
+      sampling_total_point_count(std::min(steps_per_block, scan.last) + 1 + 2 * kBlockMargin, listed.size());
   if (!held.ok()) return std::move(held).error();
 
   std::vector<char> stopped(listed.size(), 0);
