@@ -55,8 +55,8 @@ constexpr double kTravelPerGridStep = 150.0;
 constexpr double kShortestGridStep = 1.0;   // seconds
 constexpr double kLongestGridStep = 600.0;  // seconds: the scan's own step
 // Speed classes: class c holds members up to kClassSpeed 2^(c/2) km/s, sampled speeds taken a few
-// percent high for what the samples miss. Low orbits (up to 8.25 km/s sampled) share class 0.
-constexpr double kClassSpeed = 8.5;
+// percent high for what the samples miss. Low orbits (up to 7.96 km/s sampled) share class 0.
+constexpr double kClassSpeed = 8.2;
 constexpr double kSampledSpeedMargin = 1.03;
 // A class's slack bound, as a part of the travel; a member with more is an outlier.
 constexpr double kSlackShareOfTravel = 0.05;
@@ -80,8 +80,10 @@ constexpr std::size_t kMembersPerCall = 32;
 // of samples are cut into: few enough merges, and pairs held at once of at most 16 tasks.
 constexpr std::size_t kTasksPerMerge = 16;
 constexpr std::size_t kTasksPerClass = 64;
-// Pairs a task keeps before joining them with what it kept before.
+// Pairs a task keeps before joining them with what it kept before, and pairs of several tasks
+// merged at once.
 constexpr std::size_t kKeptBeforeJoin = 4096;
+constexpr std::size_t kKeptPerMerge = std::size_t{1} << 18;
 // A class of this many members or fewer pairs them all without a grid.
 constexpr std::size_t kGridlessMembers = 16;
 // Slack on the windows for the rounding of day counts (relative, and seconds).
@@ -135,6 +137,7 @@ struct SpeedClass {
   double speed = 0.0;   // km/s
   double slack = 0.0;   // km, the bound on its members' sigma(window)
   std::vector<uint32_t> members;  // ascending
+  std::vector<double> slacks;     // each member's sieve_slack over the class's window
 };
 
 // Where the classes of one screening start and end, for a travel per step.
@@ -329,6 +332,7 @@ class Screening {
       if (fits) {
         placement_[i] = Placement{true, false, static_cast<uint32_t>(c), static_cast<uint32_t>(sc.members.size())};
         sc.members.push_back(static_cast<uint32_t>(i));
+        sc.slacks.push_back(sieve_slack(track, sc.window));
       } else {
         placement_[i] = Placement{true, true, static_cast<uint32_t>(outliers_.size()), 0};
         outliers_.push_back(Outlier{static_cast<uint32_t>(i), sc.step, sc.window});
@@ -529,12 +533,18 @@ class Screening {
         }
         merge_runs(out, joined);
       });
-      // One task's pairs at a time, each already joined, so the merge holds little beside them.
-      for (std::size_t k = 0; k < size; ++k) {
+      // The tasks' pairs, each task's already joined, in one merge; where they are many (a threshold
+      // that keeps most pairs), one task's at a time, so the merge holds little beside them.
+      std::size_t total = 0;
+      for (std::size_t k = 0; k < size; ++k) total += found[k].size();
+      const std::size_t per_merge = total <= kKeptPerMerge ? size : 1;
+      for (std::size_t k = 0; k < size; k += per_merge) {
         const std::size_t before = kept_.size();
-        kept_.insert(kept_.end(), found[k].begin(), found[k].end());
+        for (std::size_t q = k; q < std::min(size, k + per_merge); ++q) {
+          kept_.insert(kept_.end(), found[q].begin(), found[q].end());
+          if (found[q].capacity() > kKeptBeforeJoin * 4) found[q] = {};
+        }
         merge_runs(kept_, before);
-        if (found[k].capacity() > kKeptBeforeJoin * 4) found[k] = {};
       }
     }
   }
@@ -699,8 +709,13 @@ class Screening {
       cells.near_pairs(near);
     }
     const double t = cs.times.time(m);
-    for (const auto& [i, j] : near)
-      sieve_pair(sc.members[i], at[i], t, sc.window, sc.members[j], at[j], t, out);
+    // Members of one class at one instant: the same window, and each member's slack over it.
+    const double half = sc.window * kDaysPerSecond;
+    const SampleRun run = run_around(scan_, window_, t - half, t + half);
+    for (const auto& [i, j] : near) {
+      const double reach = threshold_ + sc.slacks[i] + sc.slacks[j];
+      if (sieve_may_come_within(at[j], at[i], sc.window, reach)) out.push_back(kept_pair(sc.members[i], sc.members[j], run));
+    }
 
     for (std::size_t k = c + 1; k < classes_.size(); ++k) {
       const SpeedClass& fast = classes_[k];
