@@ -1,8 +1,9 @@
 """Random satellite populations written as TLE lines, shared by the screening tests and the bench:
 a low-Earth-orbit population like the active catalog's bulk (altitudes 500-1200 km, e < 0.02, half
 of it near sun-synchronous inclinations, random node and anomaly, B* of real LEO sets), a few
-higher orbits (MEO, GEO, Molniya) to mix in, and a broadband-constellation shell with its company.
-Every set gets its checksums; the epochs lie within half a day of a common one."""
+higher orbits (MEO, GEO, Molniya) to mix in, a broadband-constellation shell with its company, and
+runaway sets as a stale catalog holds them. Every set gets its checksums; the epochs lie within half
+a day of a common one (the runaways' a year before it)."""
 import math
 
 import numpy as np
@@ -105,3 +106,20 @@ def shell_population(planes, per_plane, seed=3, first_number=20000):
                               revolutions_per_day((perigee + apogee) / 2.0), 10.0 ** rng.uniform(-4.5, -3.0)))
         number += 1
     return sets
+
+
+def runaway_orbits(count, seed=4, first_number=70000, twins=0):
+    """`count` low sets with strongly negative B* (-0.01 to -0.2), their epochs a year before the
+    others': SGP4 carries most of them, without an error code, out to 1e5-1e19 km by the common
+    epoch, some turning through their orbits far faster than their velocities say. The first
+    `twins` of them come again under the next numbers, a ten-thousandth of a degree further on:
+    a pair of runaways that stay near each other."""
+    rng = np.random.default_rng(seed)
+    elements = []
+    for _ in range(count):
+        a = EARTH_RADIUS + rng.uniform(300.0, 600.0)
+        elements.append((EPOCH_DAY + rng.uniform(-0.5, 0.5), rng.uniform(0.0, 100.0), rng.uniform(0.0, 360.0),
+                         rng.uniform(0.0, 0.01), rng.uniform(0.0, 360.0), rng.uniform(0.0, 360.0),
+                         revolutions_per_day(a), -10.0 ** rng.uniform(-2.0, -0.7)))
+    elements += [(day, i, node, e, w, (m + 1e-4) % 360.0, n, b) for day, i, node, e, w, m, n, b in elements[:twins]]
+    return [tle_lines(first_number + k, EPOCH_YEAR - 1, *fields) for k, fields in enumerate(elements)]

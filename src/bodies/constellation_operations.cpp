@@ -7,7 +7,6 @@
 #include <span>
 
 #include "src/foundation/thread_pool.hpp"
-#include "src/bodies/close_approach_candidates.hpp"
 #include "src/bodies/satellite_plot_data.hpp"
 #include "src/bodies/satellite_screening.hpp"
 #include "src/bodies/satellite_span_blocks.hpp"
@@ -38,11 +37,9 @@ KeyedResults<V> keyed_over_members(const Constellation& constellation, F&& produ
 // look-ups, few enough that every core gets batches of a 10,000-member catalog.
 constexpr std::size_t kStatesPerBatch = 256;
 
-// The largest distance between the ephemeris' interpolated position and SGP4's own half-way
-// between neighbouring samples; NaN when either cannot be had there. SGP4 places every half-way
-// time through the batch path, a block of times per call, so the cost grows with the span alone
-// (a resonant deep-space set walks its resonance once per block, not once per time).
-double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
+}  // namespace
+
+double ephemeris_interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
                            const std::vector<SampledState>& nodes) {
   if (nodes.size() < 2) return 0.0;
   if (!satellite.propagator) return std::numeric_limits<double>::quiet_NaN();
@@ -67,6 +64,8 @@ double interpolation_error(const Satellite& satellite, const Ephemeris& ephemeri
   return worst;
 }
 
+namespace {
+
 // The member's radii over the span must come within the threshold of the given satellite's:
 // first its half-hourly bounds, which set most members aside, then its ten-minute ones (over the
 // part of the span SGP4 covers). A member without ten-minute bounds has no state at the start, so
@@ -77,23 +76,6 @@ bool radii_pass(const RadiusBounds& primary, const Satellite& member, const Epoc
   if (coarse && apsis_prefilter(primary, *coarse, distance_threshold) == ApsisPrefilter::Reject) return false;
   const std::optional<RadiusBounds> fine = satellite_radius_bounds(member, start, end, sampling);
   return fine && apsis_prefilter(primary, *fine, distance_threshold) == ApsisPrefilter::Pass;
-}
-
-// The close-approach searches screen a member over the part of the span SGP4 covers.
-constexpr WhereSgp4Stops kScreeningStops = WhereSgp4Stops::kKeepTheStatesBefore;
-
-// The member ephemeris that reaches furthest (the first of those that reach equally far).
-const Ephemeris& longest_ephemeris(const std::vector<MemberEphemeris>& members) {
-  const Ephemeris* longest = &members.front().ephemeris;
-  double furthest = -std::numeric_limits<double>::infinity();
-  for (const MemberEphemeris& member : members) {
-    const vb::Result<std::pair<double, double>> span = ext_eph_start_end(member.ephemeris.key);
-    if (span.ok() && span.value().second > furthest) {
-      furthest = span.value().second;
-      longest = &member.ephemeris;
-    }
-  }
-  return *longest;
 }
 
 }  // namespace
@@ -111,7 +93,7 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
     if (!ephemeris) return std::nullopt;
     SieveTrack track;
     if (with_tracks)
-      track = sieve_track(nodes, satellite_periapsis(satellite), interpolation_error(satellite, *ephemeris, nodes));
+      track = sieve_track(nodes, satellite_periapsis(satellite), ephemeris_interpolation_error(satellite, *ephemeris, nodes));
     return MemberEphemeris{std::move(*ephemeris), &satellite, track};
   });
 }
@@ -285,41 +267,6 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
   }
   for (std::size_t j = 0; j < searched.size(); ++j)
     if (closest[j]) report.close_approaches.push_back(std::move(*closest[j]));
-  return report;
-}
-
-vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
-                                                                            const Epoch& start, const Epoch& end,
-                                                                            double distance_threshold) {
-  vb::Result<EphemerisSampling> sampling = ephemeris_sampling(start, end, kCloseApproachStep);
-  if (!sampling.ok()) return std::move(sampling).error();
-  CloseApproachReport report = close_approach_report_new(start, end, distance_threshold);
-  if (span_runs_backwards(start, end)) return report;
-  std::vector<MemberEphemeris> listed =
-      constellation_member_ephemerides(constellation, start, end, sampling.value(), true, kScreeningStops);
-  // A member without a Keplerian state is never paired.
-  std::erase_if(listed, [](const MemberEphemeris& m) { return !m.satellite->keplerian_state; });
-  if (listed.size() < 2) return report;
-  // Every member was sampled at the same times, each up to the end or to where SGP4 stopped, so the
-  // scan of the longest is every pair's: a pair's search ends where either member's states do.
-  vb::Result<std::optional<CloseApproachScan>> scan = close_approach_scan(longest_ephemeris(listed));
-  if (!scan.ok()) return std::move(scan).error();
-  if (!scan.value()) return report;
-
-  std::vector<ScreenedMember> screened;
-  screened.reserve(listed.size());
-  for (const MemberEphemeris& member : listed) screened.push_back(ScreenedMember{&*member.satellite->propagator, member.track});
-  const std::vector<CandidatePair> candidates = close_approach_candidates(screened, *scan.value(), distance_threshold);
-  // The candidates come by primary and then secondary, so the report keeps that order.
-  report.close_approaches =
-      vb::pool::ordered_collect<CloseApproach>(candidates.size(), [&](std::size_t k) -> std::optional<CloseApproach> {
-        const CandidatePair& pair = candidates[k];
-        const MemberEphemeris& primary = listed[pair.primary];
-        const MemberEphemeris& secondary = listed[pair.secondary];
-        return ephemeris_close_approach_over_runs(primary.ephemeris, secondary.ephemeris, distance_threshold,
-                                                  *scan.value(), pair.runs,
-                                                  satellite_pair_propagators(*primary.satellite, *secondary.satellite));
-      });
   return report;
 }
 

@@ -44,6 +44,13 @@ std::vector<MemberEphemeris> constellation_member_ephemerides(const Constellatio
                                                               bool with_tracks = false,
                                                               WhereSgp4Stops stops = WhereSgp4Stops::kNoEphemeris);
 
+// The largest distance between the ephemeris' interpolated position and SGP4's own half-way
+// between neighbouring nodes (the stored states); NaN when either cannot be had there. SGP4 places
+// every half-way time through the batch path, a block of times per call, so the cost grows with
+// the span alone (a resonant deep-space set walks its resonance once per block, not once per time).
+double ephemeris_interpolation_error(const Satellite& satellite, const Ephemeris& ephemeris,
+                                     const std::vector<SampledState>& nodes);
+
 // Every member's TEME state at the epoch's instant (its UTC day count), labelled with the epoch
 // as given; absent without a propagator or where SGP4 has no state. The members go to libsaal many
 // at a time, so each state is the member's own state_at to 1e-9 km, and the same bits whatever the
@@ -87,7 +94,11 @@ vb::Result<CloseApproachReport> constellation_close_approach_report_vs_one(const
 // list as primary, ordered by primary and then by secondary: the report the pairwise searches give. Each member's state travels beside its
 // ephemeris, so nothing is looked up by key. Only the pairs, and the parts of the span, that the
 // spatial screening (close_approach_candidates) keeps are searched; it drops only what the search
-// could not report, so the cost grows with members times samples rather than with the pairs.
+// could not report, so the cost grows with members times samples rather than with the pairs. The
+// span is worked through in blocks of samples, every member's ephemeris made for one block at a
+// time and released after it, so memory does not grow with the span; the points one block holds
+// are checked against the sampling cap (sampling_total_point_count) before any work. Defined in
+// constellation_all_pairs.cpp.
 vb::Result<CloseApproachReport> constellation_close_approach_report_vs_many(const Constellation& constellation,
                                                                             const Epoch& start, const Epoch& end,
                                                                             double distance_threshold);

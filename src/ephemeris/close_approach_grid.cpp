@@ -8,11 +8,7 @@
 namespace vorantis {
 namespace {
 
-// Cell indices are packed 21 bits per axis into one key. Indices stay two cells inside that range
-// so that a neighbour's index never carries into the next axis.
-constexpr int kBitsPerAxis = 21;
-constexpr double kIndexOffset = double(1 << (kBitsPerAxis - 1));
-constexpr double kIndexReach = kIndexOffset - 2.0;
+constexpr int kBitsPerAxis = kGridBitsPerAxis;
 
 constexpr int64_t offset_of(int dx, int dy, int dz) {
   return (int64_t{dx} << (2 * kBitsPerAxis)) + (int64_t{dy} << kBitsPerAxis) + int64_t{dz};
@@ -53,6 +49,7 @@ void ProximityGrid::build(std::span<const EphemerisPoint> points, double cell) {
   slot_of_.resize(points.size());
 
   const double per_km = 1.0 / cell;
+  per_km_ = per_km;
   for (std::size_t i = 0; i < points.size(); ++i) {
     keys_[i] = kEmpty;
     const auto& p = points[i].position;
@@ -63,8 +60,7 @@ void ProximityGrid::build(std::span<const EphemerisPoint> points, double cell) {
       loose_.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    uint64_t key = 0;
-    for (int k = 0; k < 3; ++k) key = (key << kBitsPerAxis) | static_cast<uint64_t>(index[k] + kIndexOffset);
+    const uint64_t key = key_of(static_cast<int64_t>(index[0]), static_cast<int64_t>(index[1]), static_cast<int64_t>(index[2]));
     keys_[i] = key;
     const std::size_t at = find(key);
     if (slots_[at].key == kEmpty) {

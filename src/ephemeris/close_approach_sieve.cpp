@@ -28,15 +28,17 @@ constexpr double kVelocityMismatch = 0.01;
 SieveTrack sieve_track(const std::vector<SampledState>& nodes, std::optional<double> perigee_radius,
                        double interpolation_error) {
   double lowest = perigee_radius.value_or(std::numeric_limits<double>::infinity());
-  double fastest = 0.0;
+  double fastest = 0.0, farthest = 0.0;
   for (const SampledState& node : nodes) {
-    lowest = std::min(lowest, vector_length(node.point.position));
+    const double radius = vector_length(node.point.position);
+    lowest = std::min(lowest, radius);
+    farthest = std::max(farthest, radius);
     fastest = std::max(fastest, vector_length(node.point.velocity));
   }
   const double floor = lowest * kRadiusMargin;
   // A NaN or a non-positive floor makes the bound infinite, and the track unbounded.
   const double bound = floor > 0.0 ? kMuBound / (floor * floor) : std::numeric_limits<double>::infinity();
-  return SieveTrack{bound, interpolation_error, fastest};
+  return SieveTrack{bound, interpolation_error, fastest, farthest};
 }
 
 bool sieve_bounded(const SieveTrack& track) {
@@ -44,12 +46,15 @@ bool sieve_bounded(const SieveTrack& track) {
          track.interpolation_error >= 0.0;
 }
 
+double sieve_slack(const SieveTrack& track, double window) {
+  const double bend = 0.5 * track.acceleration_bound * window * window;
+  const double drift = kVelocityMismatch * window;
+  const double interpolation = 0.5 * kInterpolationMargin + kInterpolationErrorFactor * track.interpolation_error;
+  return bend + drift + interpolation;
+}
+
 double sieve_reach(const SieveTrack& a, const SieveTrack& b, double threshold, double window) {
-  const double bend = 0.5 * (a.acceleration_bound + b.acceleration_bound) * window * window;
-  const double drift = 2.0 * kVelocityMismatch * window;
-  const double interpolation =
-      kInterpolationMargin + kInterpolationErrorFactor * (a.interpolation_error + b.interpolation_error);
-  return threshold + bend + drift + interpolation;
+  return threshold + sieve_slack(a, window) + sieve_slack(b, window);
 }
 
 bool sieve_may_come_within(const EphemerisPoint& a, const EphemerisPoint& b, double window, double reach) {

@@ -17,11 +17,12 @@ inline double vector_length(const std::array<double, 3>& v) { return std::sqrt(v
 
 // What the sieve needs of one object besides its states: a bound on its acceleration over the
 // span, how far the interpolation the search reads strays from the object's own path, and the
-// highest speed among its samples (a guide for how often to look, never a bound).
+// highest speed and radius among its samples (guides for how often and where to look, never bounds).
 struct SieveTrack {
   double acceleration_bound = 0.0;   // km/s^2
   double interpolation_error = 0.0;  // km
   double fastest = 0.0;              // km/s
+  double farthest = 0.0;             // km
 };
 
 // The acceleration bound comes from the smallest radius the object can reach: the lowest sampled
@@ -37,11 +38,16 @@ SieveTrack sieve_track(const std::vector<SampledState>& nodes, std::optional<dou
 // over the whole span.
 bool sieve_bounded(const SieveTrack& track);
 
+// What one object adds to a pair's reach over `window` seconds (its share of sieve_reach): the bend
+// of its own acceleration, its velocities' drift from the rate of its positions and its share of the
+// interpolation allowance. Grows with the window.
+double sieve_slack(const SieveTrack& track, double window);
+
 // How close the straight-line relative motion from one instant must come, within `window` seconds
 // either side of it, for the pair to be kept: the threshold, plus what the two accelerations can
 // bend the paths in that time, plus what the velocities SGP4 gives may differ from the rate of its
-// positions, plus the interpolation the search reads between samples. Grows with every argument,
-// so the reach of the worst track against itself bounds every pair's.
+// positions, plus the interpolation the search reads between samples: the threshold plus both
+// slacks. Grows with every argument.
 double sieve_reach(const SieveTrack& a, const SieveTrack& b, double threshold, double window);
 
 // False only when the relative straight-line motion of b from a, over [-window, window] seconds

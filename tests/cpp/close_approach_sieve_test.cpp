@@ -124,4 +124,34 @@ TEST(ProximityGrid, LeavesOutObjectsWithoutAPositionAndPairsFarOnesWithAll) {
   EXPECT_EQ(grid_pairs(points, 10.0), (Pairs{{0, 1}, {0, 3}, {1, 3}, {3, 4}}));
 }
 
+// A look around a point finds every object within the radius, for radii from under a cell to more
+// cells than are filed (where the filed cells are walked instead), and no object whose cell lies
+// outside the cube the radius spans.
+TEST(ProximityGrid, LooksAroundAPointAsFarAsAsked) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> spread(-400.0, 400.0);
+  std::vector<EphemerisPoint> points;
+  for (int i = 0; i < 500; ++i) points.push_back(at({spread(rng), spread(rng), spread(rng)}));
+  vorantis::ProximityGrid grid;
+  const double cell = 40.0;
+  grid.build(points, cell);
+  for (int probe = 0; probe < 40; ++probe) {
+    const EphemerisPoint centre = at({spread(rng), spread(rng), spread(rng)});
+    for (double radius : {15.0, 90.0, 150.0, 5000.0}) {
+      std::set<uint32_t> seen;
+      grid.for_each_near(centre.position, radius, [&](uint32_t i) { EXPECT_TRUE(seen.insert(i).second); });
+      for (uint32_t i = 0; i < points.size(); ++i) {
+        const double d = distance(points[i], centre);
+        if (d <= radius) EXPECT_TRUE(seen.count(i)) << i << " at " << d << " km, radius " << radius;
+        bool in_cube = true;
+        for (int k = 0; k < 3; ++k) in_cube = in_cube && std::abs(points[i].position[k] - centre.position[k]) <= radius + cell;
+        if (!in_cube) EXPECT_FALSE(seen.count(i)) << i << " at " << d << " km, radius " << radius;
+      }
+    }
+  }
+  std::size_t none = 0;
+  grid.for_each_near(at({std::nan(""), 0.0, 0.0}).position, 10.0, [&](uint32_t) { ++none; });
+  EXPECT_EQ(none, 0u);
+}
+
 }  // namespace
