@@ -419,15 +419,18 @@ def test_ephemerides_of_a_set_sgp4_stops_are_searched_where_both_have_states(dec
     assert (found.epoch.days_since_1950 - t0) * 86400.0 == pytest.approx(at, abs=1.0)
 
 
+# Over 400 days the searches take the span in blocks, and the failure ends the decaying set's
+# first block: the approach before it stands, and no later block is searched.
+@pytest.mark.parametrize("span_days", [1.0, 400.0])
 @pytest.mark.parametrize("search", ["satellite", "vs_one", "vs_many"])
 @pytest.mark.parametrize("decaying_first", [True, False], ids=["decaying primary", "decaying secondary"])
-def test_a_member_sgp4_stops_is_screened_up_to_its_failure(search, decaying_first, no_key_leaks):
+def test_a_member_sgp4_stops_is_screened_up_to_its_failure(search, decaying_first, span_days, no_key_leaks):
     failure = sgp4_failure_seconds(DECAYING, 86400.0)
     assert 3.0 * 3600.0 < failure < 3.5 * 3600.0
     seconds, distance = brute_force_minimum(DECAYING, CROSSING, 0.0, failure - 1.0, step=0.5)
     assert distance < 2.0 and seconds < 120.0
     decaying, crossing = satellite_of(DECAYING), satellite_of(CROSSING)
-    start, end = utc(epoch_of(decaying)), utc(epoch_of(decaying) + 1.0)
+    start, end = utc(epoch_of(decaying)), utc(epoch_of(decaying) + span_days)
     # What a caller is handed over the day stays whole or nothing.
     assert decaying.get_ephemeris(start, end, TimeSpan.from_minutes(10.0)) is None
     a, b = (decaying, crossing) if decaying_first else (crossing, decaying)
